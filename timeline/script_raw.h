@@ -1,0 +1,72 @@
+// Internal to the script tools: the binary script exactly as stored (seconds,
+// degrees, raw line bytes, the items the player ignores), written and read
+// byte for byte. The player's model is built by script_parse.cpp instead.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RawKey {
+    double t = 0.0;  // fraction of the track
+    double v = 0.0;
+};
+
+struct RawParam {
+    std::string name;
+    uint8_t mode = 0;
+    double constant = 0.0;
+    double frequency = 0.0;
+    double amplitude = 0.0;
+    double offset = 0.0;
+    double phaseDegrees = 0.0;
+    std::vector<RawKey> keys;  // at most 255
+    double minimum = 0.0;
+    double maximum = 0.0;
+    std::string text;
+};
+
+struct RawEffect {
+    std::string type;
+    std::string command;
+    std::vector<RawParam> params;  // at most 255
+};
+
+struct RawTrack {
+    std::string label;  // ignored by the player
+    int32_t id = 0;     // ignored by the player
+    double start = 0.0;
+    double offset = 0.0;
+    double length = 0.0;
+    uint8_t layer = 0;
+    uint8_t extra[2] = {0, 0};  // ignored by the player
+    double speed = 1.0;
+    uint8_t enabled = 1;
+    std::vector<RawEffect> effects;  // at most 255
+};
+
+struct RawScript {
+    std::string note1, note2, note3;  // ignored header lines
+    double start = 0.0;
+    double extra1 = 0.0;  // ignored header numbers
+    double end = 0.0;
+    double extra2 = 0.0;
+    std::string title;
+    std::vector<double> markers;
+    int32_t extra3 = 0;  // ignored header integer
+    std::vector<RawTrack> tracks;
+};
+
+// Lines are written with CR LF; a line must not contain a carriage return (the
+// caller checks). Counts above 255 must be checked by the caller too.
+std::vector<uint8_t> writeRawScript(const RawScript& s);
+
+struct RawReadResult {
+    bool complete = false;
+    size_t bytesUsed = 0;
+    bool oddLineEnd = false;  // a carriage return was followed by something other than a line feed
+};
+
+// Reads the stored layout without upper-casing or shortening lines; a script cut
+// short keeps the records that were complete.
+RawReadResult readRawScript(const uint8_t* data, size_t size, RawScript& s);
