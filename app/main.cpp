@@ -1,2 +1,4 @@
 // Program entry of the player.
-int main() { return 0; }
+#include "app/player.h"
+
+int main(int argc, char** argv) { return runPlayer(argc, argv); }

@@ -33,7 +33,12 @@ const char* iconWord(MessageIcon icon) {
 
 }  // namespace
 
-void setDialogsEnabled(bool on) { g_dialogsEnabled = on; }
+// GLTOLV_NO_DIALOGS=1 keeps every message on standard error, for scripted runs on
+// a display where nobody is there to click.
+void setDialogsEnabled(bool on) {
+    const char* off = std::getenv("GLTOLV_NO_DIALOGS");
+    g_dialogsEnabled = on && !(off && *off && std::string(off) != "0");
+}
 
 void showMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
     std::string body = withLineBreaks(text);

@@ -9,7 +9,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   freeglut3-dev libglu1-mesa-dev mesa-common-dev libgl1-mesa-dri
   zlib1g-dev libmpg123-dev libsdl2-dev libkissfft-dev
-  libfltk1.3-dev libpng-dev libmp3lame-dev lame
+  libfltk1.3-dev fonts-dejavu-core fonts-dejavu-extra libpng-dev libmp3lame-dev lame
   libx11-dev libxrandr-dev libxss-dev libxext-dev
   ffmpeg xvfb xauth xdotool x11-xserver-utils
   zip unzip python3

@@ -1,0 +1,21 @@
+// Video export: renders every frame of a stretch of the production at 60 frames per
+// second with the frame clock and hands the pictures to ffmpeg (or writes PNGs),
+// with the matching stretch of the music.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct ExportRequest {
+    std::string output;       // video file for ffmpeg, or a folder for PNG frames
+    bool pngFrames = false;   // write OUTPUT/frame_000000.png ... instead of a video
+    bool fromGiven = false, toGiven = false;
+    double fromSeconds = 0, toSeconds = 0;
+};
+
+// First and one-past-last frame of the stretch, within the production's frames.
+void exportFrameRange(const ExportRequest& request, int32_t startFrame, int32_t endFrame, int32_t& first,
+                      int32_t& last);
+
+// Renders the stretch (the display exists and loading is done or about to run).
+// Returns the exit status; messages go to standard error.
+int runExport(const ExportRequest& request);

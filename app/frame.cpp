@@ -1,0 +1,149 @@
+// Frame function, clock loop and music start.
+#include "app/frame.h"
+
+#include <GL/freeglut.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "app/clock.h"
+#include "app/live_link.h"
+#include "app/loading.h"
+#include "app/screen_text.h"
+#include "app/shell.h"
+#include "platform/messages.h"
+#include "platform/sound.h"
+#include "timeline/interpreter.h"
+#include "timeline/script.h"
+
+namespace {
+std::vector<uint8_t>* g_capture = nullptr;
+int* g_captureWidth = nullptr;
+int* g_captureHeight = nullptr;
+
+// How long the clock may stay at or before frame 0 while the music plays before we
+// call it out of sync: the first reads after the start can be a few ms in.
+constexpr auto SyncGrace = std::chrono::seconds(2);
+
+void musicFailed() {
+    showMessage("Couldn't play quoril.mp3!", "FMOD Error", MessageIcon::Warning);
+    soundClose();
+    exitProgram(1);
+}
+}  // namespace
+
+void startMusic() {
+    soundSpectrumSetActive(true);
+    SpectrumSource = soundSpectrum();
+    MusicChannel = soundStreamPlay();
+    if (MusicChannel < 0) musicFailed();
+    soundSetPan(MusicChannel, -1);
+}
+
+int32_t clockLoop() {
+    int32_t p = 0;
+    auto notSyncedSince = std::chrono::steady_clock::time_point{};
+    bool waitingForSync = false;
+    for (;;) {
+        PreviousFrame = CurrentFrame;
+        p = soundStreamGetTime();
+        if (DebugMode) {
+            if (liveLinkReloadReady()) {
+                reloadTimeline(MainScript, liveLinkScriptAddress(), liveLinkScriptLength(), true);
+            }
+            int32_t q = p / LiveLinkUnitMs;
+            int32_t r = liveLinkSetFrame(q);
+            if (r * LiveLinkUnitMs != q * LiveLinkUnitMs) {
+                p = r * LiveLinkUnitMs;
+                soundStreamSetTime(p);
+            }
+        }
+        CurrentFrame = msToFrame(p);
+        if (CurrentFrame > MainScript.endFrame) {
+            if (DebugMode) {
+                int32_t s = frameToMs(MainScript.startFrame);
+                p = s;
+                soundStreamSetTime(s);
+                FramesSinceLoopStart = 0;
+                FpsWindowCount = 0;
+                CurrentFrame = PreviousFrame = MainScript.startFrame;
+            } else {
+                exitProgram(0);
+            }
+        }
+        if (!DebugMode) {
+            bool playing = soundIsPlaying(MusicChannel);
+            // The music ran out before the end frame: nothing will advance the clock
+            // any more, so the production is over.
+            if (!playing && CurrentFrame <= PreviousFrame) exitProgram(0);
+            if (CurrentFrame <= 0) {
+                if (!playing) exitProgram(0);
+                auto now = std::chrono::steady_clock::now();
+                if (!waitingForSync) {
+                    waitingForSync = true;
+                    notSyncedSince = now;
+                } else if (now - notSyncedSince > SyncGrace) {
+                    fatalError("Couldn't get time synced with Muzik!", "FMOD Error", MessageIcon::Warning);
+                }
+            }
+        }
+        if (DebugMode || PreviousFrame < CurrentFrame) break;
+    }
+    return p;
+}
+
+int32_t previousFrameAfterSeekBack(int32_t current) { return current - 1 <= 0 ? 0 : current - 1; }
+
+void drawFrame(int32_t p) {
+    smoothSpectrum(SpectrumBands, soundSpectrum());
+    runTimeline(MainScript, CurrentFrame, PreviousFrame, true, 0, 63);
+    if (OverlayOn)
+        drawOverlay(p);
+    else
+        FpsWindowStartMs = p;
+    FramesSinceLoopStart += 1;
+    presentFrame();
+}
+
+void frameFunction() {
+    if (Loading) {
+        loadingStep();
+        presentFrame();
+        return;
+    }
+    int32_t p = clockLoop();
+    if (DebugMode) {
+        if (PreviousFrame == CurrentFrame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            presentFrame();
+            return;
+        }
+        if (PreviousFrame > CurrentFrame) PreviousFrame = previousFrameAfterSeekBack(CurrentFrame);
+    }
+    drawFrame(p);
+}
+
+void requestCapture(std::vector<uint8_t>* rgb, int* width, int* height) {
+    g_capture = rgb;
+    g_captureWidth = width;
+    g_captureHeight = height;
+}
+
+void presentFrame() {
+    if (g_capture) {
+        int w = glutGet(GLUT_WINDOW_WIDTH), h = glutGet(GLUT_WINDOW_HEIGHT);
+        std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * h * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+        g_capture->resize(bottomUp.size());
+        size_t row = static_cast<size_t>(w) * 3;
+        for (int y = 0; y < h; ++y)
+            std::copy_n(bottomUp.data() + (h - 1 - y) * row, row, g_capture->data() + y * row);
+        if (g_captureWidth) *g_captureWidth = w;
+        if (g_captureHeight) *g_captureHeight = h;
+        g_capture = nullptr;
+    }
+    glutSwapBuffers();
+}

@@ -1,0 +1,27 @@
+// The frame function: one loading stage per call while loading, afterwards the
+// music clock, the spectrum, the timeline and the overlay for one picture.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Registered as the toolkit's display callback.
+void frameFunction();
+
+// Plays the music with the spectrum unit on (end of loading).
+void startMusic();
+
+// Reads the clock until the frame advances (normal mode) or once (debug mode) and
+// handles the end of the production. Returns the play position p in ms.
+int32_t clockLoop();
+
+// Debug mode: the previous frame to use when the position moved backwards.
+int32_t previousFrameAfterSeekBack(int32_t current);
+
+// Steps after the clock of one frame (spectrum, timeline, overlay, counters,
+// present) for position p. Snapshot and export call it with frames set by hand.
+void drawFrame(int32_t positionMs);
+
+// Presents the back buffer. While a capture is requested the picture is read back
+// first (RGB, rows top to bottom).
+void presentFrame();
+void requestCapture(std::vector<uint8_t>* rgb, int* width, int* height);

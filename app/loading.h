@@ -1,0 +1,21 @@
+// The loading sequence: one stage per display callback behind a progress screen,
+// ending with the start time, the music start and the clock synchronisation.
+#pragma once
+#include <cstdint>
+
+constexpr const char* DefinitionFileName = "scr\\scriptqr.ini";
+constexpr const char* TimelineFileName = "scr\\script.sqp";
+
+// Runs the stage LoadStage names, then draws the progress screen (which advances LoadStage).
+void loadingStep();
+
+// Draws the caption, the credit line and LoadStage + 1 squares; LoadStage += 1.
+void drawProgressScreen();
+
+// Start frame for the start-time text when exactly one was given: nearest(t x 60),
+// or 0 when that is negative or not below endFrame. Ends the program when the text
+// is not a number.
+int32_t startFrameFromArgument(const char* text, int32_t scriptStartFrame, int32_t endFrame);
+
+// Stage 5.
+void finishLoading();

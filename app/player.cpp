@@ -1,0 +1,192 @@
+// Start-up sequence of the player, snapshot rendering and the main loop.
+#include "app/player.h"
+
+#include <GL/freeglut.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "app/caps.h"
+#include "app/clock.h"
+#include "app/display.h"
+#include "app/export.h"
+#include "app/frame.h"
+#include "app/launcher.h"
+#include "app/live_link.h"
+#include "app/options.h"
+#include "app/shell.h"
+#include "platform/display.h"
+#include "platform/messages.h"
+#include "platform/png_io.h"
+#include "platform/sound.h"
+#include "resources/files.h"
+#include "resources/package.h"
+#include "timeline/script.h"
+
+namespace {
+constexpr const char* MusicFileName = "quoril.mp3";
+constexpr const char* PackageFileName = "quoril.dat";
+constexpr int32_t DebugWindowWidth = 320, DebugWindowHeight = 240;
+
+void startSound(bool debugMode) {
+    if (LauncherSettings.soundOutput != 0) soundSetOutput(LauncherSettings.soundOutput);
+    if (!soundInit(44100, 4)) fatalError("Couldn't init FMOD!", "FMOD Error", MessageIcon::Warning);
+    if (!soundStreamOpen(MusicFileName, debugMode)) {
+        showMessage("Couldn't load quoril.mp3!", "FMOD Error", MessageIcon::Warning);
+        soundClose();
+        exitProgram(1);
+    }
+    MusicLengthMs = soundStreamLengthMs();
+    std::fill(std::begin(SpectrumBands), std::end(SpectrumBands), 0.0f);
+}
+
+// Lets the toolkit map the window and deliver its first reshape before we draw
+// outside the main loop.
+void settleWindow() {
+    for (int i = 0; i < 50; ++i) {
+        glutMainLoopEvent();
+        if (glutGet(GLUT_WINDOW_WIDTH) > 0 && i >= 3) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    reshapeCallback(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+}
+
+int renderSnapshot(const PlayerOptions& o) {
+    while (Loading) frameFunction();
+    if (o.snapshotFrame > MainScript.endFrame) {
+        std::fprintf(stderr, "gltolv: frame %d is past the production's end frame %d\n", o.snapshotFrame,
+                     MainScript.endFrame);
+        return 2;
+    }
+    int32_t p = frameToMs(o.snapshotFrame);
+    soundSetClockMs(p);
+    CurrentFrame = o.snapshotFrame;
+    PreviousFrame = o.snapshotFrame > 0 ? o.snapshotFrame - 1 : 0;
+    std::vector<uint8_t> rgb;
+    int w = 0, h = 0;
+    requestCapture(&rgb, &w, &h);
+    drawFrame(p);
+    if (!writePng(o.snapshotPath, w, h, 3, rgb.data())) {
+        std::fprintf(stderr, "gltolv: cannot write %s\n", o.snapshotPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+}  // namespace
+
+void setGraphicsDefaults() {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_NORMALIZE);
+    glHint(GL_FOG_HINT, GL_FASTEST);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glClearColor(0, 0, 0, 1);
+    glClearStencil(0);
+    glDisable(GL_STENCIL_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+int runPlayer(int argc, char** argv) {
+    PlayerOptions o;
+    std::string error;
+    if (!parsePlayerOptions(argc, argv, o, error)) {
+        std::fprintf(stderr, "gltolv: %s\n%s", error.c_str(), playerUsage().c_str());
+        return 2;
+    }
+    if (o.help) {
+        std::fputs(playerUsage().c_str(), stdout);
+        return 0;
+    }
+    // Exactly one start time counts; none or several leave the script's start.
+    StartTimeGiven = o.positional.size() == 1;
+    if (StartTimeGiven) StartTimeText = o.positional[0];
+
+    initLoadBuffer();
+    for (const auto& e : o.withoutExtensions) disableExtension(e);
+    OverlayOn = false;
+
+    // Only a display the user brought can show the launcher or the question; a
+    // private server started below serves rendering alone.
+    const char* displayName = std::getenv("DISPLAY");
+    bool userDisplay = displayName && *displayName;
+
+    // The live link comes first; an active link offers the development mode. A
+    // snapshot renders one frame and never takes part in it.
+    DebugMode = false;
+    if (!o.offline() && liveLinkStart()) {
+        if (o.debugAnswer) {
+            DebugMode = *o.debugAnswer;
+        } else if (userDisplay) {
+            setDialogsEnabled(true);
+            DebugMode = askYesNo("KEM_DEBUG_MODE=TRUE", "KEM", false);
+        } else {
+            std::fprintf(stderr, "gltolv: the live link is up, but without a display nobody can answer the "
+                                 "development-mode question: playing normally (--debug yes enters it)\n");
+        }
+    }
+
+    // Module defaults, then the command line's choices (they stand in for the launcher).
+    LauncherSettings = LauncherSettingsRecord{};
+    LauncherSettings.textureCompression = o.compression;
+    LauncherSettings.trilinear = o.trilinear;
+    LauncherSettings.textureDepth = o.textureDepth;
+    LauncherSettings.soundOutput = o.offline() ? 1 : o.sound;
+    bool launcher = false;
+    if (DebugMode) {
+        LauncherSettings.width = DebugWindowWidth;
+        LauncherSettings.height = DebugWindowHeight;
+        LauncherSettings.bits = 32;
+        LauncherSettings.fullScreen = false;
+        LauncherSettings.textureCompression = true;
+    } else {
+        launcher = userDisplay && !o.settingsGiven && !o.offline();
+        LauncherSettings.width = o.width;
+        LauncherSettings.height = o.height;
+        LauncherSettings.bits = o.bits;
+        LauncherSettings.fullScreen = o.fullScreen && !o.offline();
+    }
+
+    if (!ensureDisplay(LauncherSettings.width, LauncherSettings.height)) {
+        std::fprintf(stderr, "gltolv: no display available\n");
+        return 1;
+    }
+    // Nobody can answer a dialog on a private server.
+    setDialogsEnabled(!usingPrivateDisplay());
+    if (launcher) {
+        runLauncher(&argc, argv, GLUT_STENCIL);
+    } else {
+        initToolkit(&argc, argv);
+        createDisplay(LauncherSettings.width, LauncherSettings.height, LauncherSettings.bits,
+                      LauncherSettings.fullScreen, GLUT_STENCIL);
+    }
+
+    if (o.offline()) soundSetFrameClock(true);
+    startSound(DebugMode);
+    setFixedState();
+    setGraphicsDefaults();
+    OpenPackage(PackageFileName);
+
+    glutKeyboardFunc(keyboardCallback);
+    if (o.offline()) {
+        // Snapshots and exports drive the frame function themselves; the toolkit
+        // only maps the window.
+        glutDisplayFunc([] {});
+        settleWindow();
+        if (o.snapshot) exitProgram(renderSnapshot(o));
+        ExportRequest request;
+        request.output = o.exportPath;
+        request.pngFrames = o.exportFrames;
+        request.fromGiven = o.fromGiven;
+        request.toGiven = o.toGiven;
+        request.fromSeconds = o.fromSeconds;
+        request.toSeconds = o.toSeconds;
+        exitProgram(runExport(request));
+    }
+    glutDisplayFunc(frameFunction);
+    glutMainLoop();
+    exitProgram(0);
+}

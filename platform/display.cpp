@@ -1,0 +1,146 @@
+// Private Xvfb server, GLUT start-up, extension tests and entry-point lookup.
+#include "platform/display.h"
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+namespace {
+
+pid_t g_xvfbPid = 0;
+bool g_toolkitUp = false;
+std::set<std::string> g_disabled;
+bool g_overrideOn = false;
+std::string g_override;
+
+// Functions whose extension can be switched off; their lookup then fails too.
+struct EntryOwner {
+    const char* function;
+    const char* extension;
+};
+constexpr EntryOwner EntryOwners[] = {
+    {"glLockArraysEXT", "GL_EXT_compiled_vertex_array"},
+    {"glUnlockArraysEXT", "GL_EXT_compiled_vertex_array"},
+    {"glActiveTextureARB", "GL_ARB_multitexture"},
+    {"glClientActiveTextureARB", "GL_ARB_multitexture"},
+    {"glMultiTexCoord2fARB", "GL_ARB_multitexture"},
+    {"glCompressedTexImage2DARB", "GL_ARB_texture_compression"},
+};
+
+bool wordIn(const std::string& list, const char* name) {
+    std::istringstream in(list);
+    std::string w;
+    while (in >> w)
+        if (w == name) return true;
+    return false;
+}
+
+}  // namespace
+
+bool usingPrivateDisplay() { return g_xvfbPid > 0; }
+
+void stopPrivateDisplay() {
+    if (g_xvfbPid <= 0) return;
+    kill(g_xvfbPid, SIGTERM);
+    int status = 0;
+    waitpid(g_xvfbPid, &status, 0);
+    g_xvfbPid = 0;
+}
+
+bool ensureDisplay(int width, int height) {
+    const char* d = std::getenv("DISPLAY");
+    if (d && *d) return true;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    int w = std::max(width, 1280), h = std::max(height, 1024);
+    std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+    std::string fdText = std::to_string(fds[1]);
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        // The server must not outlive the program, even when it is killed.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(fds[0]);
+        int devnull = open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+               "tcp", "-noreset", "+extension", "GLX", "+extension", "RANDR", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes the display number it chose once it accepts connections.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        waitpid(pid, nullptr, 0);
+        std::fprintf(stderr, "display: no DISPLAY and the private Xvfb server did not start\n");
+        return false;
+    }
+    g_xvfbPid = pid;
+    std::string disp = ":" + number;
+    setenv("DISPLAY", disp.c_str(), 1);
+    std::atexit(stopPrivateDisplay);
+    return true;
+}
+
+void initToolkit(int* argc, char** argv) {
+    if (g_toolkitUp) return;
+    int fakeArgc = 1;
+    char name[] = "gltolv";
+    char* fakeArgv[] = {name, nullptr};
+    if (!argc || !argv) {
+        argc = &fakeArgc;
+        argv = fakeArgv;
+    }
+    glutInit(argc, argv);
+    // Returning from the main loop (instead of exiting inside it) lets our exit
+    // procedures and tests decide how the program ends.
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    g_toolkitUp = true;
+}
+
+bool toolkitInitialised() { return g_toolkitUp; }
+
+void disableExtension(const std::string& name) { g_disabled.insert(name); }
+void clearDisabledExtensions() { g_disabled.clear(); }
+
+void setExtensionListOverride(bool on, const std::string& list) {
+    g_overrideOn = on;
+    g_override = list;
+}
+
+bool extensionSupported(const char* name) {
+    if (!name || !*name || std::strchr(name, ' ')) return false;
+    if (g_disabled.count(name)) return false;
+    if (g_overrideOn) return wordIn(g_override, name);
+    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return ext && wordIn(ext, name);
+}
+
+void* getProcAddress(const char* name) {
+    for (const auto& o : EntryOwners)
+        if (!std::strcmp(o.function, name) && !extensionSupported(o.extension)) return nullptr;
+    return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}

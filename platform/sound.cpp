@@ -1,0 +1,384 @@
+// Music playback: mpg123 decoding, SDL2 output, a smooth listener clock and the spectrum.
+#include "platform/sound.h"
+
+#include <SDL2/SDL.h>
+#include <kissfft/kiss_fftr.h>
+#include <mpg123.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int FftSize = 1024;
+constexpr int OutputRate = 44100;
+constexpr int DeviceBufferFrames = 1024;
+
+// Everything below is owned by this file. The device callback runs on SDL's audio
+// thread; it and the main thread share the playback fields under `lock`.
+struct SoundState {
+    int32_t outputChoice = 0;
+    bool initialised = false;
+    bool silent = true;            // no device: the clock runs on the wall clock
+    SDL_AudioDeviceID device = 0;
+    int32_t deviceBufferFrames = DeviceBufferFrames;
+
+    // Stream, decoded whole at OutputRate, interleaved stereo.
+    std::vector<int16_t> pcm;
+    int64_t frames = 0;
+    bool loop = false;
+    bool open = false;
+
+    std::mutex lock;
+    bool playing = false;
+    int64_t cursor = 0;            // next frame handed to the device (unwrapped)
+    int64_t heardAnchor = 0;       // frame heard at anchorTime (unwrapped)
+    int64_t heardLimit = INT64_MAX;  // the clock may not pass what the device has
+    int64_t lastReported = 0;      // keeps the clock monotonic between anchors
+    Clock::time_point anchorTime{};
+
+    bool frameClock = false;
+    int32_t clockMs = 0;
+
+    bool spectrumActive = false;
+    float spectrum[SpectrumBandCount] = {};
+    kiss_fftr_cfg fft = nullptr;
+    std::vector<float> window;
+    float windowScale = 0.0f;
+};
+
+SoundState S;
+
+int64_t msToFrames(int64_t ms) { return ms * OutputRate / 1000; }
+int32_t framesToMs(int64_t f) { return static_cast<int32_t>(f * 1000 / OutputRate); }
+
+// Position of the stream (0..frames) for an unwrapped frame count.
+int64_t wrapFrame(int64_t u) {
+    if (S.frames <= 0) return 0;
+    if (S.loop) return ((u % S.frames) + S.frames) % S.frames;
+    return std::clamp<int64_t>(u, 0, S.frames);
+}
+
+// Unwrapped frame the listener hears now; caller holds the lock.
+int64_t heardFrameLocked() {
+    if (!S.playing) return S.lastReported;
+    double elapsed = std::chrono::duration<double>(Clock::now() - S.anchorTime).count();
+    int64_t u = S.heardAnchor + static_cast<int64_t>(elapsed * OutputRate);
+    u = std::min(u, S.heardLimit);
+    u = std::max(u, S.lastReported);
+    if (!S.loop && u >= S.frames) {
+        u = S.frames;
+        S.playing = false;
+    }
+    S.lastReported = u;
+    return u;
+}
+
+void anchorLocked(int64_t u) {
+    S.heardAnchor = u;
+    S.lastReported = u;
+    S.anchorTime = Clock::now();
+    S.heardLimit = S.silent ? INT64_MAX : u + S.deviceBufferFrames;
+}
+
+void audioCallback(void*, Uint8* stream, int len) {
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    int n = len / 4;
+    std::lock_guard<std::mutex> g(S.lock);
+    if (!S.playing || !S.open) {
+        std::fill(out, out + n * 2, int16_t(0));
+        return;
+    }
+    int64_t start = S.cursor;
+    for (int i = 0; i < n; ++i) {
+        int64_t u = start + i;
+        int64_t f = S.loop ? wrapFrame(u) : u;
+        if (f >= 0 && f < S.frames) {
+            out[2 * i] = S.pcm[2 * f];
+            out[2 * i + 1] = S.pcm[2 * f + 1];
+        } else {
+            out[2 * i] = out[2 * i + 1] = 0;
+        }
+    }
+    S.cursor = start + n;
+    // What was handed over in the previous callback starts to sound now.
+    S.heardAnchor = std::max(start - n, S.lastReported);
+    S.anchorTime = Clock::now();
+    S.heardLimit = start;
+    if (S.heardLimit < S.heardAnchor) S.heardLimit = S.heardAnchor;
+}
+
+bool openDevice(const char* driver) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (driver && SDL_AudioInit(driver) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = OutputRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = DeviceBufferFrames;
+    want.callback = audioCallback;
+    S.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (S.device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    S.deviceBufferFrames = have.samples ? have.samples : DeviceBufferFrames;
+    return true;
+}
+
+// Linear resampling of interleaved stereo to OutputRate.
+std::vector<int16_t> resample(const std::vector<int16_t>& in, long rate) {
+    int64_t inFrames = static_cast<int64_t>(in.size() / 2);
+    int64_t outFrames = inFrames * OutputRate / rate;
+    std::vector<int16_t> out(static_cast<size_t>(outFrames * 2));
+    for (int64_t i = 0; i < outFrames; ++i) {
+        double src = static_cast<double>(i) * rate / OutputRate;
+        int64_t a = static_cast<int64_t>(src);
+        int64_t b = std::min(a + 1, inFrames - 1);
+        double t = src - a;
+        for (int c = 0; c < 2; ++c)
+            out[2 * i + c] = static_cast<int16_t>(std::lround(in[2 * a + c] * (1 - t) + in[2 * b + c] * t));
+    }
+    return out;
+}
+
+bool decodeMp3(const std::string& path, std::vector<int16_t>& pcm) {
+    static bool mpgReady = (mpg123_init() == MPG123_OK);
+    if (!mpgReady) return false;
+    int err = 0;
+    mpg123_handle* mh = mpg123_new(nullptr, &err);
+    if (!mh) return false;
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+    if (mpg123_open(mh, path.c_str()) != MPG123_OK) {
+        mpg123_delete(mh);
+        return false;
+    }
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || rate <= 0) {
+        mpg123_close(mh);
+        mpg123_delete(mh);
+        return false;
+    }
+    // Keep the file's rate and channel count, ask for 16-bit samples.
+    mpg123_format_none(mh);
+    mpg123_format(mh, rate, channels, MPG123_ENC_SIGNED_16);
+    std::vector<int16_t> raw;
+    std::vector<unsigned char> buf(65536);
+    for (;;) {
+        size_t done = 0;
+        int r = mpg123_read(mh, buf.data(), buf.size(), &done);
+        size_t old = raw.size();
+        raw.resize(old + done / 2);
+        std::memcpy(raw.data() + old, buf.data(), done / 2 * 2);
+        if (r == MPG123_DONE) break;
+        if (r == MPG123_NEW_FORMAT) {
+            mpg123_getformat(mh, &rate, &channels, &encoding);
+            continue;
+        }
+        if (r != MPG123_OK) break;
+    }
+    mpg123_close(mh);
+    mpg123_delete(mh);
+    if (raw.empty() || channels < 1) return false;
+    std::vector<int16_t> stereo;
+    if (channels == 1) {
+        stereo.resize(raw.size() * 2);
+        for (size_t i = 0; i < raw.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = raw[i];
+    } else if (channels == 2) {
+        stereo = std::move(raw);
+        stereo.resize(stereo.size() / 2 * 2);
+    } else {
+        return false;
+    }
+    pcm = (rate == OutputRate) ? std::move(stereo) : resample(stereo, rate);
+    return !pcm.empty();
+}
+
+void computeSpectrum(int64_t frameNow) {
+    if (!S.fft) {
+        S.fft = kiss_fftr_alloc(FftSize, 0, nullptr, nullptr);
+        S.window.resize(FftSize);
+        double sum = 0;
+        for (int i = 0; i < FftSize; ++i) {
+            S.window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / (FftSize - 1)));
+            sum += S.window[i];
+        }
+        // A sine of amplitude A gives a bin magnitude of A * sum(window) / 2.
+        S.windowScale = static_cast<float>(2.0 / sum / 32768.0);
+    }
+    float in[FftSize];
+    for (int i = 0; i < FftSize; ++i) {
+        int64_t u = frameNow - FftSize + i;
+        int64_t f = S.loop ? wrapFrame(u) : u;
+        float v = 0.0f;
+        if (S.open && f >= 0 && f < S.frames) v = 0.5f * (S.pcm[2 * f] + S.pcm[2 * f + 1]);
+        in[i] = v * S.window[i];
+    }
+    kiss_fft_cpx out[FftSize / 2 + 1];
+    kiss_fftr(S.fft, in, out);
+    for (int k = 0; k < SpectrumBandCount; ++k)
+        S.spectrum[k] = std::sqrt(out[k].r * out[k].r + out[k].i * out[k].i) * S.windowScale;
+}
+
+}  // namespace
+
+bool soundSetOutput(int32_t choice) {
+    if (choice < 0 || choice > 3) return false;
+    S.outputChoice = choice;
+    return true;
+}
+
+bool soundInit(int32_t mixRate, int32_t) {
+    if (S.initialised) return true;
+    (void)mixRate;  // output always runs at 44100 Hz; decoded music is converted to it
+    auto choice = static_cast<SoundOutputChoice>(S.outputChoice);
+    S.silent = true;
+    if (choice == SoundOutputChoice::NoSound) {
+        S.initialised = true;
+        return true;
+    }
+    const char* driver = nullptr;
+    if (choice == SoundOutputChoice::DesktopServer) driver = "pulseaudio";
+    if (choice == SoundOutputChoice::HardwareDevice) driver = "alsa";
+    if (openDevice(driver)) {
+        S.silent = false;
+    } else if (choice == SoundOutputChoice::Default) {
+        std::fprintf(stderr, "sound: no output device (%s); playing silently in real time\n", SDL_GetError());
+    } else {
+        return false;
+    }
+    S.initialised = true;
+    return true;
+}
+
+void soundClose() {
+    soundStreamClose();
+    if (S.device) {
+        SDL_CloseAudioDevice(S.device);
+        S.device = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (S.fft) {
+        kiss_fftr_free(S.fft);
+        S.fft = nullptr;
+    }
+    S.initialised = false;
+    S.silent = true;
+}
+
+bool soundStreamOpen(const std::string& path, bool loop) {
+    std::vector<int16_t> pcm;
+    if (!decodeMp3(path, pcm)) return false;
+    if (S.device) SDL_LockAudioDevice(S.device);
+    {
+        std::lock_guard<std::mutex> g(S.lock);
+        S.pcm = std::move(pcm);
+        S.frames = static_cast<int64_t>(S.pcm.size() / 2);
+        S.loop = loop;
+        S.open = true;
+        S.playing = false;
+        S.cursor = 0;
+        anchorLocked(0);
+    }
+    if (S.device) SDL_UnlockAudioDevice(S.device);
+    return true;
+}
+
+void soundStreamClose() {
+    if (S.device) SDL_PauseAudioDevice(S.device, 1);
+    std::lock_guard<std::mutex> g(S.lock);
+    S.open = false;
+    S.playing = false;
+    S.pcm.clear();
+    S.frames = 0;
+}
+
+bool soundStreamIsOpen() { return S.open; }
+
+int32_t soundStreamLengthMs() { return S.open ? framesToMs(S.frames) : 0; }
+
+int32_t soundStreamPlay() {
+    if (!S.open) return -1;
+    {
+        std::lock_guard<std::mutex> g(S.lock);
+        int64_t at = wrapFrame(S.lastReported);
+        if (!S.loop && at >= S.frames) at = 0;
+        S.cursor = at;
+        S.playing = true;
+        anchorLocked(at);
+    }
+    if (S.device) SDL_PauseAudioDevice(S.device, 0);
+    return 0;
+}
+
+int32_t soundStreamGetTime() {
+    if (S.frameClock) return S.clockMs;
+    std::lock_guard<std::mutex> g(S.lock);
+    return framesToMs(wrapFrame(heardFrameLocked()));
+}
+
+bool soundStreamSetTime(int32_t ms) {
+    if (S.frameClock) {
+        S.clockMs = std::max<int32_t>(ms, 0);
+        return true;
+    }
+    if (!S.open) return false;
+    std::lock_guard<std::mutex> g(S.lock);
+    int64_t f = std::clamp<int64_t>(msToFrames(std::max<int32_t>(ms, 0)), 0, S.frames);
+    S.cursor = f;
+    anchorLocked(f);
+    return true;
+}
+
+bool soundIsPlaying(int32_t channel) {
+    if (channel < 0) return false;
+    if (S.frameClock) return S.open;
+    std::lock_guard<std::mutex> g(S.lock);
+    heardFrameLocked();
+    return S.playing;
+}
+
+void soundSetPan(int32_t, int32_t) {}
+
+void soundSpectrumSetActive(bool on) {
+    S.spectrumActive = on;
+    if (!on) std::fill(std::begin(S.spectrum), std::end(S.spectrum), 0.0f);
+}
+
+const float* soundSpectrum() {
+    if (!S.spectrumActive) return S.spectrum;
+    int64_t now;
+    if (S.frameClock) {
+        now = msToFrames(S.clockMs);
+    } else {
+        std::lock_guard<std::mutex> g(S.lock);
+        now = heardFrameLocked();
+    }
+    computeSpectrum(now);
+    return S.spectrum;
+}
+
+void soundSetFrameClock(bool on) { S.frameClock = on; }
+bool soundFrameClock() { return S.frameClock; }
+void soundSetClockMs(int32_t ms) { S.clockMs = std::max<int32_t>(ms, 0); }
+
+int32_t soundStreamRate() { return S.open ? OutputRate : 0; }
+
+void soundStreamCopy(int64_t firstFrame, int64_t count, int16_t* out) {
+    for (int64_t i = 0; i < count; ++i) {
+        int64_t f = firstFrame + i;
+        bool in = S.open && f >= 0 && f < S.frames;
+        out[2 * i] = in ? S.pcm[2 * f] : 0;
+        out[2 * i + 1] = in ? S.pcm[2 * f + 1] : 0;
+    }
+}

@@ -1,0 +1,155 @@
+// The sound module on generated MP3s: length, seeking, looping, the spectrum and the frame clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/sound.h"
+#include "test_support.h"
+
+namespace {
+std::string tone(const char* name, double seconds, double frequency, double amplitude) {
+    static auto dir = makeTempDir("sound");
+    std::string p = (dir / name).string();
+    if (!std::filesystem::exists(p)) EXPECT_TRUE(writeSineMp3(p, seconds, frequency, amplitude));
+    return p;
+}
+
+int peakBand(const float* s) { return static_cast<int>(std::max_element(s, s + SpectrumBandCount) - s); }
+}  // namespace
+
+class Sound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        soundSetFrameClock(false);
+        ASSERT_TRUE(soundSetOutput(static_cast<int32_t>(SoundOutputChoice::NoSound)));
+        ASSERT_TRUE(soundInit(44100, 4));
+    }
+    void TearDown() override {
+        soundClose();
+        soundSetFrameClock(false);
+    }
+};
+
+TEST_F(Sound, LengthAndSeekInNoSoundMode) {
+    ASSERT_TRUE(soundStreamOpen(tone("long.mp3", 15.0, 440, 0.5), false));
+    EXPECT_NEAR(soundStreamLengthMs(), 15000, 30);
+    EXPECT_EQ(soundStreamGetTime(), 0);
+    ASSERT_GE(soundStreamPlay(), 0);
+    ASSERT_TRUE(soundStreamSetTime(12500));
+    int32_t t = soundStreamGetTime();
+    EXPECT_GE(t, 12500);
+    EXPECT_LE(t, 12501);
+    // No sound output still runs the clock in real time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    t = soundStreamGetTime();
+    EXPECT_GE(t, 12690);
+    EXPECT_LE(t, 12900);
+    EXPECT_TRUE(soundIsPlaying(0));
+}
+
+TEST_F(Sound, NonLoopingStreamStopsAtItsEndAndLoopingWraps) {
+    std::string p = tone("short.mp3", 1.0, 440, 0.5);
+    ASSERT_TRUE(soundStreamOpen(p, false));
+    int32_t len = soundStreamLengthMs();
+    soundStreamPlay();
+    soundStreamSetTime(len - 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(soundIsPlaying(0));
+
+    ASSERT_TRUE(soundStreamOpen(p, true));
+    soundStreamPlay();
+    soundStreamSetTime(len - 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(soundIsPlaying(0));
+    int32_t t = soundStreamGetTime();
+    EXPECT_GE(t, 50);
+    EXPECT_LT(t, 400);
+}
+
+TEST_F(Sound, ClockIsMonotonicAndAdvancesBetweenReads) {
+    ASSERT_TRUE(soundStreamOpen(tone("long.mp3", 15.0, 440, 0.5), false));
+    soundStreamPlay();
+    int32_t last = soundStreamGetTime();
+    int advanced = 0;
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        int32_t t = soundStreamGetTime();
+        EXPECT_GE(t, last);
+        advanced += t > last;
+        last = t;
+    }
+    EXPECT_GT(advanced, 40);
+}
+
+TEST_F(Sound, SineOfOneKilohertzPeaksInItsBandNearOne) {
+    ASSERT_TRUE(soundStreamOpen(tone("khz.mp3", 3.0, 1000, 1.0), false));
+    soundSetFrameClock(true);
+    soundSpectrumSetActive(true);
+    soundSetClockMs(1500);
+    const float* s = soundSpectrum();
+    // 1000 Hz / (44100 Hz / 1024) = band 23.2.
+    EXPECT_EQ(peakBand(s), 23);
+    float peak = std::max(s[23], s[24]);
+    EXPECT_GT(peak, 0.6f);
+    EXPECT_LT(peak, 1.1f);
+    EXPECT_LT(s[100], 0.01f);
+    EXPECT_LT(s[5], 0.01f);
+
+    soundSpectrumSetActive(false);
+    s = soundSpectrum();
+    EXPECT_EQ(*std::max_element(s, s + SpectrumBandCount), 0.0f);
+}
+
+TEST_F(Sound, FrameClockGivesTheSetPositionAndItsSpectrum) {
+    ASSERT_TRUE(soundStreamOpen(tone("khz.mp3", 3.0, 1000, 1.0), false));
+    soundSetFrameClock(true);
+    soundSpectrumSetActive(true);
+    soundSetClockMs(2000);
+    EXPECT_EQ(soundStreamGetTime(), 2000);
+    EXPECT_TRUE(soundIsPlaying(0));
+    std::vector<float> first(soundSpectrum(), soundSpectrum() + SpectrumBandCount);
+    std::vector<float> again(soundSpectrum(), soundSpectrum() + SpectrumBandCount);
+    EXPECT_EQ(first, again);
+    // Past the end of the music there is nothing to hear.
+    soundSetClockMs(10000);
+    const float* s = soundSpectrum();
+    EXPECT_EQ(*std::max_element(s, s + SpectrumBandCount), 0.0f);
+}
+
+// Through a real output device (SDL's dummy driver, which takes a buffer only every
+// ~23 ms) the clock must still advance smoothly between callbacks and keep time.
+TEST(SoundOutput, DeviceClockAdvancesBetweenCallbacks) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    soundSetFrameClock(false);
+    soundSetOutput(static_cast<int32_t>(SoundOutputChoice::Default));
+    ASSERT_TRUE(soundInit(44100, 4));
+    ASSERT_TRUE(soundStreamOpen(tone("long.mp3", 15.0, 440, 0.5), false));
+    soundStreamPlay();
+    auto start = std::chrono::steady_clock::now();
+    int32_t first = soundStreamGetTime(), last = first;
+    int advanced = 0;
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        int32_t t = soundStreamGetTime();
+        EXPECT_GE(t, last);
+        advanced += t > last;
+        last = t;
+    }
+    double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(advanced, 80);
+    EXPECT_NEAR(last - first, wall, 60);
+    soundClose();
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(SoundOutput, MissingFileAndBadChoiceFail) {
+    EXPECT_FALSE(soundSetOutput(7));
+    soundSetOutput(static_cast<int32_t>(SoundOutputChoice::NoSound));
+    ASSERT_TRUE(soundInit(44100, 4));
+    EXPECT_FALSE(soundStreamOpen("/nonexistent/quoril.mp3", false));
+    EXPECT_EQ(soundStreamLengthMs(), 0);
+    EXPECT_LT(soundStreamPlay(), 0);
+    soundClose();
+}

@@ -1,0 +1,173 @@
+// End-to-end runs of the real player binary on a small production made here.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform/display.h"
+#include "platform/png_io.h"
+#include "test_support.h"
+
+namespace {
+// A one-second production: a clear colour and a blue polygon from 0.5 s on.
+const char* ShortTimeline = R"(
+title "test"
+start 0
+end 1
+track "back" {
+  start 0
+  length 1
+  layer 0
+  effect GL CLEARCOLOR { param R constant 1  param G constant 0  param B constant 0  param A constant 1 }
+  effect GL STATE { param NAME text CLEAR  param VALUE constant 3 }
+}
+track "front" {
+  start 0.5
+  length 0.5
+  layer 1
+  effect GL FULLSCREENPOLY { param R constant 0  param G constant 0  param B constant 1  param A constant 1 }
+}
+)";
+
+std::string quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+// Builds quoril.dat and quoril.mp3 in a fresh folder; returns it.
+std::filesystem::path makeProduction(const std::string& timeline, double musicSeconds) {
+    auto dir = makeTempDir("player");
+    auto stage = dir / "stage";
+    std::filesystem::create_directories(stage / "scr");
+    std::ofstream(dir / "timeline.tls") << timeline;
+    std::ofstream(stage / "scr" / "scriptqr.ini") << "[MATERIALS]\r\n";
+    std::string out;
+    EXPECT_EQ(runCommand(std::string(GLTOLV_TOOL) + " sqp compile " + quote(dir / "timeline.tls") + " " +
+                             quote(stage / "scr" / "script.sqp"),
+                         &out),
+              0)
+        << out;
+    EXPECT_EQ(runCommand(std::string(GLTOLV_TOOL) + " pack " + quote(dir / "quoril.dat") + " " + quote(stage), &out), 0)
+        << out;
+    EXPECT_TRUE(writeSineMp3((dir / "quoril.mp3").string(), musicSeconds, 440, 0.3));
+    return dir;
+}
+
+int runPlayer(const std::filesystem::path& dir, const std::string& args, std::string* out, int timeoutSeconds = 60) {
+    return runCommand("cd " + quote(dir) + " && GLTOLV_NO_DIALOGS=1 timeout " + std::to_string(timeoutSeconds) + " " + GLTOLV_PLAYER +
+                          " " + args,
+                      out);
+}
+}  // namespace
+
+class Player : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(ensureDisplay(1024, 768)); }
+};
+
+TEST_F(Player, HelpListsTheOptions) {
+    std::string out;
+    EXPECT_EQ(runCommand(std::string(GLTOLV_PLAYER) + " --help", &out), 0);
+    for (const char* opt : {"--window", "--fullscreen", "--sound", "--without-extension", "--snapshot"})
+        EXPECT_NE(out.find(opt), std::string::npos) << opt;
+    EXPECT_EQ(runCommand(std::string(GLTOLV_PLAYER) + " --window big", &out), 2);
+    EXPECT_NE(out.find("--window"), std::string::npos);
+}
+
+TEST_F(Player, PlaysToTheEndAndExitsWithStatusZero) {
+    auto dir = makeProduction(ShortTimeline, 3.0);
+    std::string out;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runPlayer(dir, "--window 320x240 --sound none", &out), 0) << out;
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 1.0);  // the music is the clock: one second of production
+}
+
+TEST_F(Player, MusicThatEndsBeforeTheEndFrameEndsTheProduction) {
+    std::string longer = ShortTimeline;
+    longer.replace(longer.find("end 1"), 5, "end 30");
+    auto dir = makeProduction(longer, 1.0);
+    std::string out;
+    EXPECT_EQ(runPlayer(dir, "--window 320x240 --sound none", &out, 20), 0) << out;
+}
+
+TEST_F(Player, MissingMusicIsFatal) {
+    auto dir = makeProduction(ShortTimeline, 1.0);
+    std::filesystem::remove(dir / "quoril.mp3");
+    std::string out;
+    EXPECT_EQ(runPlayer(dir, "--window 320x240 --sound none", &out), 1);
+    EXPECT_NE(out.find("Couldn't load quoril.mp3!"), std::string::npos) << out;
+}
+
+TEST_F(Player, SnapshotWritesTheFrameTheTimelineAsksFor) {
+    auto dir = makeProduction(ShortTimeline, 3.0);
+    struct Case {
+        int frame;
+        uint8_t r, b;
+    } cases[] = {{10, 255, 0}, {45, 0, 255}};
+    for (auto c : cases) {
+        std::string out;
+        auto png = dir / ("frame" + std::to_string(c.frame) + ".png");
+        ASSERT_EQ(runPlayer(dir, "--snapshot " + std::to_string(c.frame) + " " + quote(png) + " --window 200x150",
+                            &out),
+                  0)
+            << out;
+        int w = 0, h = 0;
+        std::vector<uint8_t> px;
+        std::string error;
+        ASSERT_TRUE(readPng(png.string(), 3, w, h, px, error)) << error;
+        EXPECT_EQ(w, 200);
+        EXPECT_EQ(h, 150);
+        size_t mid = (75 * 200 + 100) * 3;
+        EXPECT_EQ(px[mid], c.r) << "frame " << c.frame;
+        EXPECT_EQ(px[mid + 1], 0);
+        EXPECT_EQ(px[mid + 2], c.b) << "frame " << c.frame;
+    }
+    std::string out;
+    EXPECT_EQ(runPlayer(dir, "--snapshot 500 " + quote(dir / "late.png"), &out), 2);
+    EXPECT_NE(out.find("end frame"), std::string::npos);
+}
+
+TEST_F(Player, EscapeEndsThePlayer) {
+    std::string longer = ShortTimeline;
+    longer.replace(longer.find("end 1"), 5, "end 30");
+    auto dir = makeProduction(longer, 30.0);
+    std::string result;
+    int status = -1;
+    std::thread player([&] { status = runPlayer(dir, "--window 320x240 --sound none", &result, 60); });
+    std::string id;
+    int found = runCommand("xdotool search --sync --onlyvisible --name '^glTOLV$'", &id);
+    // Give the player a moment to finish loading and play.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto start = std::chrono::steady_clock::now();
+    if (found == 0) {
+        id = id.substr(0, id.find('\n'));
+        runCommand("xdotool windowfocus --sync " + id + " key --window " + id + " Escape");
+    }
+    player.join();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(found, 0) << id;
+    EXPECT_EQ(status, 0) << result;
+    EXPECT_LT(seconds, 10.0);
+}
+
+TEST_F(Player, ExportGivesSixtyFramesPerSecondWithTheMusic) {
+    std::string longer = ShortTimeline;
+    longer.replace(longer.find("end 1"), 5, "end 4");
+    auto dir = makeProduction(longer, 4.0);
+    std::string out;
+    ASSERT_EQ(runPlayer(dir, "--export clip.mp4 --from 1 --to 3 --window 160x120", &out, 120), 0) << out;
+    EXPECT_NE(out.find("120/120 frames"), std::string::npos) << out;
+    std::string probe;
+    ASSERT_EQ(runCommand("ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames,r_frame_rate "
+                         "-of csv=p=0 " + quote(dir / "clip.mp4"),
+                         &probe),
+              0)
+        << probe;
+    EXPECT_NE(probe.find("video,60/1,120"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("audio"), std::string::npos) << probe;
+
+    ASSERT_EQ(runPlayer(dir, "--frames pngs --from 0.5 --to 0.6 --window 160x120", &out, 60), 0) << out;
+    int count = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "pngs")) count += e.path().extension() == ".png";
+    EXPECT_EQ(count, 6);
+    EXPECT_TRUE(std::filesystem::exists(dir / "pngs" / "frame_000000.png"));
+}

@@ -1,0 +1,282 @@
+// The material table, the MATERIALS section and texture upload.
+#include "textures/material.h"
+
+#include <GL/freeglut.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/caps.h"
+#include "app/clock.h"
+#include "app/shell.h"
+#include "resources/files.h"
+#include "textures/gen.h"
+#include "textures/image.h"
+
+std::vector<Material> MaterialList;
+
+namespace {
+constexpr size_t MaterialNameMax = 100;
+
+GLenum magFilterFor(GLenum minFilter) {
+    return (minFilter == GL_NEAREST || minFilter == GL_NEAREST_MIPMAP_NEAREST ||
+            minFilter == GL_NEAREST_MIPMAP_LINEAR)
+               ? GL_NEAREST
+               : GL_LINEAR;
+}
+
+GLenum internalFormatFor(GLenum format, bool allowCompression) {
+    if (allowCompression && GlCaps.textureCompression) {
+        if (format == GL_RGBA) format = GL_COMPRESSED_RGBA_ARB;
+        else if (format == GL_RGB) format = GL_COMPRESSED_RGB_ARB;
+    }
+    if (LauncherSettings.textureDepth == 1) {
+        if (format == GL_RGBA) format = GL_RGBA4;
+        else if (format == GL_RGB) format = GL_RGB4;
+    } else if (LauncherSettings.textureDepth == 2) {
+        if (format == GL_RGBA) format = GL_RGBA8;
+        else if (format == GL_RGB) format = GL_RGB8;
+    }
+    return format;
+}
+
+// Steps shared by every upload once the pixels are R, G, B, A with their final
+// alpha: the size limit, the texture object, wrap, filters, format and mipmaps.
+int32_t uploadRgba(std::vector<uint8_t>& rgba, int32_t width, int32_t height, GLenum format, GLenum minFilter,
+                   GLenum wrap, bool allowCompression) {
+    int32_t maxSize = GlCaps.maxTextureSize > 0 ? GlCaps.maxTextureSize : 2048;
+    if (width > maxSize || height > maxSize) {
+        std::vector<uint8_t> scaled(static_cast<size_t>(maxSize) * maxSize * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gluScaleImage(GL_RGBA, width, height, GL_UNSIGNED_BYTE, rgba.data(), maxSize, maxSize, GL_UNSIGNED_BYTE,
+                      scaled.data());
+        rgba.swap(scaled);
+        width = height = maxSize;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    if (wrap == GL_CLAMP && GlCaps.edgeClamp) wrap = GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magFilterFor(minFilter)));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    GLenum internal = internalFormatFor(format, allowCompression);
+    if (minFilter == GL_NEAREST || minFilter == GL_LINEAR)
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba.data());
+    else
+        gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(internal), width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                          rgba.data());
+    return static_cast<int32_t>(tex);
+}
+
+void invertRgb(std::vector<uint8_t>& rgba) {
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        for (int c = 0; c < 3; ++c) rgba[i + c] = static_cast<uint8_t>(255 - rgba[i + c]);
+}
+
+// A decoded picture as R, G, B, A (alpha 0): grey is spread to all three colours,
+// colour pixels arrive as B, G, R and are turned round.
+bool decodeToRgba(const char* fileName, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) {
+    std::vector<uint8_t> pixels;
+    ImageHeader header;
+    if (!imageLoad(pixels, header, fileName, true)) return false;
+    width = header.width;
+    height = header.height;
+    size_t count = static_cast<size_t>(width) * height;
+    rgba.assign(count * 4, 0);
+    if (header.bitsPerPixel == 8) {
+        for (size_t i = 0; i < count; ++i) rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = pixels[i];
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            rgba[4 * i] = pixels[4 * i + 2];
+            rgba[4 * i + 1] = pixels[4 * i + 1];
+            rgba[4 * i + 2] = pixels[4 * i];
+        }
+    }
+    return true;
+}
+
+// Smallest of start, 2 x start, 4 x start, ... that is not below `size`.
+int32_t powerAtLeast(int32_t start, int32_t size) {
+    int32_t v = start;
+    while (v < size && v < (1 << 30)) v *= 2;
+    return v;
+}
+
+struct ParamDefaults {
+    GLenum format = GL_RGBA;
+    GLenum filter = 0;  // set from GlCaps when the section starts
+    GLenum wrap = GL_REPEAT;
+};
+
+void parseKeywords(const std::vector<std::string>& v, ParamDefaults& d) {
+    static const struct {
+        const char* word;
+        GLenum format;
+    } formats[] = {{"RGBA", GL_RGBA}, {"RGB", GL_RGB},     {"RGBA4", GL_RGBA4},
+                   {"RGB4", GL_RGB4}, {"RGBA8", GL_RGBA8}, {"RGB8", GL_RGB8}};
+    for (const auto& f : formats)
+        if (v[3] == f.word) d.format = f.format;
+    if (v[4] == "MIP") d.filter = GlCaps.minFilter;
+    else if (v[4] == "NORMAL") d.filter = GlCaps.hardwareAccelerated ? GL_LINEAR : GL_NEAREST;
+    else if (v[4] == "NEAREST") d.filter = GL_NEAREST;
+    if (v[5] == "REPEAT") d.wrap = GL_REPEAT;
+    else if (v[5] == "CLAMP") d.wrap = GL_CLAMP;
+}
+
+// Alpha 0..1 to a byte, halves to even; values outside 0..1 are held to it.
+uint8_t alphaByte(float alpha) { return static_cast<uint8_t>(std::clamp(nearest(alpha * 255.0), 0, 255)); }
+
+void addMaterial(const std::vector<std::string>& v, const ParamDefaults& d) {
+    Material m;
+    m.name = v[0].substr(0, MaterialNameMax);
+    const std::string& source = v[1];
+    const std::string& size = v[2];
+    uint8_t alpha = alphaByte(parseFloatValue(v[6]));
+    bool invert = parseFloatValue(v[7]) != 0.0f;
+    bool compress = parseFloatValue(v[8]) != 0.0f;
+    bool masked = false;
+    if (source.find(".TEX") != std::string::npos) {
+        int32_t n = parseIntValue(size);
+        if (genSetSize(n, n)) {
+            genRunTexFile(source.c_str());
+            m.texture = uploadTexture(TexGen.genBuffers[GenResultBuffer].data(), n, n, d.format, d.filter, d.wrap,
+                                      alpha, true, invert, compress);
+        } else {
+            std::fprintf(stderr, "materials: %s: texture size %d is not a power of two from 2 to %d\n",
+                         m.name.c_str(), n, GenMaxSize);
+        }
+        genRelease();
+    } else if (source == "?") {
+        int32_t w, h;
+        if (size == "?") {
+            if (LauncherSettings.windowed) {
+                w = h = GlCaps.maxTextureSize;
+            } else {
+                w = powerAtLeast(256, glutGet(GLUT_WINDOW_WIDTH));
+                h = powerAtLeast(128, glutGet(GLUT_WINDOW_HEIGHT));
+            }
+        } else {
+            w = h = parseIntValue(size);
+        }
+        w = std::min(w, GlCaps.maxTextureSize);
+        h = std::min(h, GlCaps.maxTextureSize);
+        if (w > 0 && h > 0) {
+            // An empty picture: black, to be filled by the timeline's grabs.
+            std::vector<uint8_t> black(static_cast<size_t>(w) * h * 3, 0);
+            m.texture = uploadTexture(black.data(), w, h, d.format, d.filter, d.wrap, alpha, true, invert, compress);
+        }
+    } else if (size == "?") {
+        m.texture = loadImageTexture(source.c_str(), d.format, d.filter, d.wrap, alpha, invert, compress);
+    } else {
+        m.texture = loadMaskedImageTexture(source.c_str(), size.c_str(), d.format, d.filter, d.wrap, invert, compress);
+        masked = true;
+    }
+    m.hasAlpha = masked || alpha < 255;
+    MaterialList.push_back(std::move(m));
+}
+}  // namespace
+
+int32_t findMaterial(const std::string& name) {
+    for (size_t i = 0; i < MaterialList.size(); ++i)
+        if (MaterialList[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t uploadTexture(const uint8_t* pixels, int32_t width, int32_t height, GLenum format, GLenum minFilter,
+                      GLenum wrap, uint8_t alpha, bool rgbSource, bool invert, bool allowCompression) {
+    if (width <= 0 || height <= 0 || !pixels) return 0;
+    size_t count = static_cast<size_t>(width) * height;
+    std::vector<uint8_t> rgba(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* s = pixels + i * (rgbSource ? 3 : 4);
+        rgba[4 * i] = s[0];
+        rgba[4 * i + 1] = s[1];
+        rgba[4 * i + 2] = s[2];
+        rgba[4 * i + 3] = alpha;
+    }
+    if (invert) invertRgb(rgba);
+    return uploadRgba(rgba, width, height, format, minFilter, wrap, allowCompression);
+}
+
+int32_t loadImageTexture(const char* fileName, GLenum format, GLenum minFilter, GLenum wrap, uint8_t alpha,
+                         bool invert, bool allowCompression) {
+    std::vector<uint8_t> rgba;
+    int32_t w = 0, h = 0;
+    if (!decodeToRgba(fileName, rgba, w, h) || w <= 0 || h <= 0) return 0;
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = alpha;
+    if (invert) invertRgb(rgba);
+    return uploadRgba(rgba, w, h, format, minFilter, wrap, allowCompression);
+}
+
+int32_t loadMaskedImageTexture(const char* fileName, const char* maskFileName, GLenum format, GLenum minFilter,
+                               GLenum wrap, bool invert, bool allowCompression) {
+    if (!maskFileName || !*maskFileName)
+        return loadImageTexture(fileName, format, minFilter, wrap, 255, invert, allowCompression);
+    std::vector<uint8_t> rgba;
+    int32_t w = 0, h = 0;
+    if (!decodeToRgba(fileName, rgba, w, h) || w <= 0 || h <= 0) return 0;
+    std::vector<uint8_t> mask;
+    ImageHeader maskHeader;
+    bool maskOk = imageLoad(mask, maskHeader, maskFileName, true);
+    if (maskOk && (maskHeader.bitsPerPixel != 8 || maskHeader.width != w || maskHeader.height != h)) {
+        std::fprintf(stderr,
+                     "materials: mask %s (%dx%d, %d bits) does not fit picture %s (%dx%d); using the picture "
+                     "without mask\n",
+                     maskFileName, maskHeader.width, maskHeader.height, maskHeader.bitsPerPixel, fileName, w, h);
+        maskOk = false;
+    }
+    for (size_t i = 0; i < rgba.size() / 4; ++i) rgba[4 * i + 3] = maskOk ? mask[i] : 255;
+    if (invert) invertRgb(rgba);
+    return uploadRgba(rgba, w, h, format, minFilter, wrap, allowCompression);
+}
+
+int32_t makeToonRamp(float r, float g, float b) {
+    uint8_t texels[64 * 4];
+    for (int i = 0; i < 64; ++i) {
+        float f = i < 16 ? 0.0f : i < 32 ? 100.0f : i < 56 ? 230.0f : 255.0f;
+        texels[4 * i] = static_cast<uint8_t>(static_cast<int>(r * f));
+        texels[4 * i + 1] = static_cast<uint8_t>(static_cast<int>(g * f));
+        texels[4 * i + 2] = static_cast<uint8_t>(static_cast<int>(b * f));
+        texels[4 * i + 3] = 255;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_1D, tex);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GlCaps.edgeClamp ? GL_CLAMP_TO_EDGE : GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    return static_cast<int32_t>(tex);
+}
+
+void loadMaterials(const char* definitionFile) {
+    MemFile file;
+    LoadFile(file, definitionFile);
+    std::string line, section, key;
+    std::vector<std::string> values;
+    ParamDefaults defaults;
+    defaults.filter = GlCaps.hardwareAccelerated ? GL_LINEAR : GL_NEAREST;
+    while (file.pos < file.end && !file.ranOut) {
+        int kind = KeyLine;
+        NextDefinitionLine(file, line, kind);
+        if (kind == SectionHeader) {
+            section = line;
+            continue;
+        }
+        if (section != "MATERIALS" || line.empty()) continue;
+        int count = SplitKeyValues(line, key, values);
+        if (key != "PARAM" || count < 9) continue;
+        parseKeywords(values, defaults);
+        addMaterial(values, defaults);
+    }
+    CloseFile(file);
+}

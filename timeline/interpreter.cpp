@@ -1,0 +1,76 @@
+// The layer walk, local times, parameter lookup and the end-of-pass reset.
+#include "timeline/interpreter.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
+
+#include "app/clock.h"
+#include "app/shell.h"
+#include "timeline/command_table.h"
+#include "timeline/gl_state.h"
+
+Param* EffectCall::find(const char* name) const {
+    for (auto& p : effect->params)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+float EffectCall::number(const char* name) const {
+    const Param* p = find(name);
+    return p ? paramValue(*p, localTime, track->length, SpectrumBands) : 0.0f;
+}
+
+int32_t EffectCall::integer(const char* name) const { return nearest(number(name)); }
+
+bool EffectCall::flag(const char* name) const { return number(name) != 0.0f; }
+
+std::string EffectCall::text(const char* name) const {
+    const Param* p = find(name);
+    return p ? p->text : std::string();
+}
+
+int32_t trackLocalTime(const Track& track, int32_t frame) {
+    int32_t t = nearest(static_cast<double>(frame - track.startFrame) * track.speed) + track.timeOffset;
+    return t < 0 ? 0 : t;
+}
+
+void runTimeline(TimelineScript& timeline, int32_t currentFrame, int32_t previousFrame, bool mainPass,
+                 int32_t firstLayer, int32_t lastLayer) {
+    if (timeline.endFrame < currentFrame) return;
+    if (mainPass) ViewportState.changed = false;
+    for (int32_t layer = firstLayer; layer <= lastLayer; ++layer) {
+        // Index loop: a nested pass (GRAB) walks the same tracks while we are here.
+        for (size_t t = 0; t < timeline.tracks.size(); ++t) {
+            Track& track = timeline.tracks[t];
+            if (!track.enabled || track.layer != layer || track.startFrame > currentFrame ||
+                track.startFrame + track.length < currentFrame)
+                continue;
+            for (size_t e = 0; e < track.effects.size(); ++e) {
+                Effect& effect = track.effects[e];
+                CommandHandler handler = findCommand(effect.type, effect.command);
+                if (!handler) continue;
+                EffectCall call;
+                call.timeline = &timeline;
+                call.track = &track;
+                call.effect = &effect;
+                call.currentFrame = currentFrame;
+                call.previousFrame = previousFrame;
+                call.localTime = trackLocalTime(track, currentFrame);
+                call.previousLocalTime = trackLocalTime(track, previousFrame);
+                call.mainPass = mainPass;
+                handler(call);
+            }
+        }
+    }
+    if (mainPass) {
+        if (ViewportState.changed) restoreSavedViewport();
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_BLEND);
+        glColor4f(1, 1, 1, 1);
+        glEnable(GL_TEXTURE_2D);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+}
