@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "app/clock.h"
@@ -31,8 +33,10 @@ std::string EffectCall::text(const char* name) const {
 }
 
 int32_t trackLocalTime(const Track& track, int32_t frame) {
-    int32_t t = nearest(static_cast<double>(frame - track.startFrame) * track.speed) + track.timeOffset;
-    return t < 0 ? 0 : t;
+    // In 64 bits: a script's speed and offset can push the sum past int32.
+    int64_t t = static_cast<int64_t>(nearest((static_cast<double>(frame) - track.startFrame) * track.speed)) +
+                track.timeOffset;
+    return static_cast<int32_t>(std::clamp<int64_t>(t, 0, INT32_MAX));
 }
 
 void runTimeline(TimelineScript& timeline, int32_t currentFrame, int32_t previousFrame, bool mainPass,
@@ -44,7 +48,7 @@ void runTimeline(TimelineScript& timeline, int32_t currentFrame, int32_t previou
         for (size_t t = 0; t < timeline.tracks.size(); ++t) {
             Track& track = timeline.tracks[t];
             if (!track.enabled || track.layer != layer || track.startFrame > currentFrame ||
-                track.startFrame + track.length < currentFrame)
+                static_cast<int64_t>(track.startFrame) + track.length < currentFrame)
                 continue;
             for (size_t e = 0; e < track.effects.size(); ++e) {
                 Effect& effect = track.effects[e];

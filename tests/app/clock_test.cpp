@@ -1,6 +1,9 @@
 // The music clock: conversions, the clock loop's end and loop rules, spectrum smoothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "app/clock.h"
 #include "app/frame.h"
 #include "app/shell.h"
@@ -19,6 +22,10 @@ TEST(Clock, ConversionsRoundHalvesToEven) {
     EXPECT_EQ(nearest(2.5), 2);
     EXPECT_EQ(nearest(3.5), 4);
     EXPECT_EQ(nearest(-0.5), 0);
+    // Values from data saturate instead of overflowing.
+    EXPECT_EQ(nearest(1e30), INT32_MAX);
+    EXPECT_EQ(nearest(-1e30), INT32_MIN);
+    EXPECT_EQ(nearest(std::nan("")), 0);
 }
 
 TEST(Clock, SpectrumIsALeakyAccumulator) {
