@@ -187,15 +187,15 @@ struct EffectCheck {
     }
 
     // The generic parameter checks: known names, text against numbers, modes, limits.
-    void checkParams(const CommandSpec& spec) const {
+    void checkParams(const CommandSpec& rule) const {
         std::vector<std::string> seen;
         for (const Param& q : effect.params) {
-            const ParamSpec* ps = findParamSpec(spec, q.name);
+            const ParamSpec* ps = findParamSpec(rule, q.name);
             if (!ps) {
                 warnParam(q, "unknown parameter for " + effect.type + " " + effect.command + "; the player ignores it");
                 continue;
             }
-            bool repeatable = spec.type == std::string("SCENE3D") && spec.command == std::string("RENDER");
+            bool repeatable = rule.type == std::string("SCENE3D") && rule.command == std::string("RENDER");
             if (std::find(seen.begin(), seen.end(), q.name) != seen.end()) {
                 if (!repeatable) warnParam(q, "is given more than once; the player reads the first");
                 continue;
@@ -456,12 +456,12 @@ TimelineCounts checkTimeline(CheckReport& report, const std::vector<uint8_t>& by
                 check.warn("unknown effect type " + quoted(e.type) + "; the effect does nothing");
                 continue;
             }
-            const CommandSpec* spec = findSpec(e.type, e.command);
-            if (!spec) {
+            const CommandSpec* rule = findSpec(e.type, e.command);
+            if (!rule) {
                 check.warn(e.type + " has no command " + quoted(e.command) + "; the effect does nothing");
                 continue;
             }
-            check.checkParams(*spec);
+            check.checkParams(*rule);
             if (e.type == "SPRITE") check.sprite();
             else if (e.type == "MOVELIST") check.moveList();
             else if (e.type == "GL") check.gl();
