@@ -171,14 +171,9 @@ void runLauncher(int* argc, char** argv, unsigned extraFlags) {
     launcherRunLoop(w);
     LauncherSettingsRecord chosen = w.settings;
     launcherDestroy(w);
-    LauncherSettings.width = chosen.width;
-    LauncherSettings.height = chosen.height;
-    LauncherSettings.bits = chosen.bits;
-    LauncherSettings.fullScreen = chosen.fullScreen;
-    LauncherSettings.textureCompression = chosen.textureCompression;
-    LauncherSettings.trilinear = chosen.trilinear;
-    LauncherSettings.textureDepth = chosen.textureDepth;
-    LauncherSettings.soundOutput = chosen.soundOutput;
+    // The window flag is set by display creation below.
+    LauncherSettings = chosen;
+    LauncherSettings.windowed = false;
     initToolkit(argc, argv);
     createDisplay(chosen.width, chosen.height, chosen.bits, chosen.fullScreen, extraFlags);
 }

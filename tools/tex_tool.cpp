@@ -1,7 +1,5 @@
 // gltolv-tool tex: compiles, decompiles and runs .TEX texture programs.
-#include <png.h>
 
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "textures/gen.h"
+#include "textures/image_io.h"
 #include "textures/gen_text.h"
 #include "tools/commands.h"
 
@@ -80,31 +79,18 @@ bool parseSize(const std::string& text, int32_t& w, int32_t& h) {
     return side(text.substr(0, x), w) && side(text.substr(x + 1), h);
 }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    if (s.size() < tail.size()) return false;
-    for (size_t i = 0; i < tail.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
+bool writePicture(const std::string& path, const uint8_t* rgb, int32_t w, int32_t h) {
+    PlainPicture picture;
+    picture.width = w;
+    picture.height = h;
+    picture.channels = 3;
+    picture.pixels.assign(rgb, rgb + size_t(w) * size_t(h) * 3);
+    std::string error;
+    if (!writePictureFile(path, picture, error)) {
+        std::fprintf(stderr, "tex: %s\n", error.c_str());
+        return false;
     }
     return true;
-}
-
-bool writePicture(const std::string& path, const uint8_t* rgb, int32_t w, int32_t h) {
-    if (endsWith(path, ".ppm")) {
-        std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-        std::ofstream out(path, std::ios::binary);
-        out.write(header.data(), std::streamsize(header.size()));
-        out.write(reinterpret_cast<const char*>(rgb), std::streamsize(size_t(w) * size_t(h) * 3));
-        return bool(out);
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(w);
-    image.height = png_uint_32(h);
-    image.format = PNG_FORMAT_RGB;
-    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb, 3 * w, nullptr) != 0;
-    if (!ok) std::fprintf(stderr, "tex: %s\n", image.message);
-    png_image_free(&image);
-    return ok;
 }
 
 int runCommand(const std::string& path, const std::string& sizeText, const std::string& out) {
