@@ -89,6 +89,7 @@ void setFixedState() {
     glEnable(GL_DITHER);
     glutReshapeFunc(reshapeCallback);
     glutIdleFunc(idleCallback);
+    glutWindowStatusFunc(windowStatusCallback);
 }
 
 void reshapeCallback(int width, int height) {
@@ -104,4 +105,18 @@ void reshapeCallback(int width, int height) {
     glMatrixMode(static_cast<GLenum>(mode));
 }
 
-void idleCallback() { glutPostRedisplay(); }
+namespace {
+bool WindowUnseen = false;
+void (*FrameDriver)() = nullptr;
+}  // namespace
+
+void setFrameDriver(void (*frame)()) { FrameDriver = frame; }
+
+void windowStatusCallback(int state) { WindowUnseen = state == GLUT_HIDDEN || state == GLUT_FULLY_COVERED; }
+
+void idleCallback() {
+    if (WindowUnseen && FrameDriver)
+        FrameDriver();
+    else
+        glutPostRedisplay();
+}

@@ -40,3 +40,9 @@ void detectCapabilitiesFrom(const char* vendor, int32_t driverMaxTextureSize);
 void setFixedState();
 void reshapeCallback(int width, int height);
 void idleCallback();
+void windowStatusCallback(int state);
+
+// The frame function the idle callback runs itself while the window is hidden
+// or fully covered: the toolkit skips redisplays of windows nobody can see, but
+// the production goes on with its music and must reach its end.
+void setFrameDriver(void (*frame)());

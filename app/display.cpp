@@ -5,6 +5,7 @@
 
 #include "app/caps.h"
 #include "app/shell.h"
+#include "platform/display.h"
 #include "platform/messages.h"
 #include "platform/screensaver.h"
 
@@ -25,6 +26,7 @@ void createDisplay(int32_t width, int32_t height, int32_t bits, bool fullScreen,
     if (!fullScreen) {
         glutInitWindowSize(width, height);
         glutCreateWindow("glTOLV");
+        tagWindowWithProcess();
         LauncherSettings.windowed = true;
     } else {
         std::string mode = gameModeText(width, height, bits);
@@ -41,6 +43,7 @@ void createDisplay(int32_t width, int32_t height, int32_t bits, bool fullScreen,
                 "Screen.",
                 mode, MessageIcon::Warning);
         registerExitProcedure(leaveGameMode);
+        tagWindowWithProcess();
     }
     detectCapabilities();
     if (screenSaverDisable()) registerExitProcedure(screenSaverRestore);

@@ -187,6 +187,7 @@ int runPlayer(int argc, char** argv) {
         exitProgram(runExport(request));
     }
     glutDisplayFunc(frameFunction);
+    setFrameDriver(frameFunction);
     glutMainLoop();
     exitProgram(0);
 }

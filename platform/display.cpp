@@ -4,6 +4,8 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -143,4 +145,14 @@ void* getProcAddress(const char* name) {
     for (const auto& o : EntryOwners)
         if (!std::strcmp(o.function, name) && !extensionSupported(o.extension)) return nullptr;
     return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+void tagWindowWithProcess() {
+    Display* dpy = glXGetCurrentDisplay();
+    GLXDrawable window = glXGetCurrentDrawable();
+    if (!dpy || !window) return;
+    const long pid = long(getpid());
+    XChangeProperty(dpy, Window(window), XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XFlush(dpy);
 }

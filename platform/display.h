@@ -33,3 +33,7 @@ bool extensionSupported(const char* name);
 
 // Entry point of a GL function, or null. Functions of a disabled extension give null.
 void* getProcAddress(const char* name);
+
+// Puts the process id on the current GL window (_NET_WM_PID), so window
+// managers and scripts can tell which process a window belongs to.
+void tagWindowWithProcess();

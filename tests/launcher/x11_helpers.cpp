@@ -2,6 +2,8 @@
 #include "x11_helpers.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Image_Surface.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -64,21 +66,25 @@ long motifDecorations(Fl_Window* window) {
 }
 
 std::vector<uint8_t> grabWindow(Fl_Window* window, int& width, int& height) {
-    XWindowAttributes attr{};
-    XGetWindowAttributes(fl_display, fl_xid(window), &attr);
-    width = attr.width;
-    height = attr.height;
-    XImage* img = XGetImage(fl_display, fl_xid(window), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    // Drawn into an image of its own: tests share one display, and another
+    // test's window may lie on top of this one there.
+    width = window->w();
+    height = window->h();
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
-    for (int y = 0; img && y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            unsigned long p = XGetPixel(img, x, y);
-            uint8_t* d = &rgb[(size_t(y) * width + x) * 3];
-            d[0] = uint8_t((p & img->red_mask) >> 16);
-            d[1] = uint8_t((p & img->green_mask) >> 8);
-            d[2] = uint8_t(p & img->blue_mask);
-        }
-    if (img) XDestroyImage(img);
+    Fl_Image_Surface surface(width, height);
+    surface.set_current();
+    surface.draw(window);
+    Fl_RGB_Image* img = surface.image();
+    Fl_Display_Device::display_device()->set_current();
+    if (!img) return rgb;
+    const int depth = img->d();
+    const int line = img->ld() ? img->ld() : img->w() * depth;
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(img->data()[0]);
+    for (int y = 0; y < height && y < img->h(); ++y)
+        for (int x = 0; x < width && x < img->w(); ++x)
+            for (int c = 0; c < 3; ++c)
+                rgb[(size_t(y) * width + x) * 3 + c] = data[size_t(y) * line + size_t(x) * depth + (depth >= 3 ? c : 0)];
+    delete img;
     return rgb;
 }
 

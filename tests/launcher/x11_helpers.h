@@ -21,7 +21,7 @@ void windowRootPosition(Fl_Window* window, int& x, int& y);
 // The decorations field of the window's Motif hints, -1 when there are none.
 long motifDecorations(Fl_Window* window);
 
-// The window's pixels as the server holds them (RGB, rows top to bottom).
+// The window as it draws itself (RGB, rows top to bottom).
 std::vector<uint8_t> grabWindow(Fl_Window* window, int& width, int& height);
 
 // Line height and text width in pixels of an FLTK font at a size.

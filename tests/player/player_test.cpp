@@ -126,27 +126,72 @@ TEST_F(Player, SnapshotWritesTheFrameTheTimelineAsksFor) {
     EXPECT_NE(out.find("end frame"), std::string::npos);
 }
 
+// A player running in the background whose window is found by its process id:
+// other tests' players may have windows with the same title on the shared display.
+struct BackgroundPlayer {
+    std::thread thread;
+    int status = -1;
+    std::string output;
+    std::string pid;
+    std::string window;  // X window id, empty when none appeared
+
+    BackgroundPlayer(const std::filesystem::path& dir, const std::string& args) {
+        const auto pidFile = dir / "player.pid";
+        thread = std::thread([this, dir, args, pidFile] {
+            status = runCommand("cd " + quote(dir) + " || exit 9; GLTOLV_NO_DIALOGS=1 " + std::string(GLTOLV_PLAYER) +
+                                    " " + args + " & echo $! > " + quote(pidFile) + "; wait $!",
+                                &output);
+        });
+        for (int i = 0; i < 600 && pid.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::ifstream(pidFile) >> pid;
+        }
+        std::string id;
+        if (!pid.empty() &&
+            runCommand("timeout 60 xdotool search --sync --all --onlyvisible --pid " + pid + " --name '^glTOLV$'",
+                       &id) == 0)
+            window = id.substr(0, id.find('\n'));
+    }
+    // Waits for the end; a player that is still running after `seconds` is stopped.
+    double join(double seconds) {
+        auto start = std::chrono::steady_clock::now();
+        std::thread guard([this, seconds] {
+            runCommand("timeout " + std::to_string(int(seconds)) + " tail --pid=" + pid + " -f /dev/null; kill " + pid +
+                       " 2>/dev/null");
+        });
+        thread.join();
+        guard.join();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
 TEST_F(Player, EscapeEndsThePlayer) {
     std::string longer = ShortTimeline;
     longer.replace(longer.find("end 1"), 5, "end 30");
     auto dir = makeProduction(longer, 30.0);
-    std::string result;
-    int status = -1;
-    std::thread player([&] { status = runPlayer(dir, "--window 320x240 --sound none", &result, 60); });
-    std::string id;
-    int found = runCommand("xdotool search --sync --onlyvisible --name '^glTOLV$'", &id);
+    BackgroundPlayer player(dir, "--window 320x240 --sound none");
     // Give the player a moment to finish loading and play.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto start = std::chrono::steady_clock::now();
-    if (found == 0) {
-        id = id.substr(0, id.find('\n'));
-        runCommand("xdotool windowfocus --sync " + id + " key --window " + id + " Escape");
-    }
-    player.join();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_EQ(found, 0) << id;
-    EXPECT_EQ(status, 0) << result;
+    if (!player.window.empty())
+        runCommand("xdotool windowfocus --sync " + player.window + " key --window " + player.window + " Escape");
+    double seconds = player.join(60);
+    ASSERT_FALSE(player.window.empty()) << player.output;
+    EXPECT_EQ(player.status, 0) << player.output;
     EXPECT_LT(seconds, 10.0);
+}
+
+TEST_F(Player, AHiddenWindowStillPlaysToTheEndOfTheMusic) {
+    // The toolkit stops redrawing windows nobody can see; the production must
+    // still follow its music and end with it.
+    std::string longer = ShortTimeline;
+    longer.replace(longer.find("end 1"), 5, "end 30");
+    auto dir = makeProduction(longer, 3.0);
+    BackgroundPlayer player(dir, "--window 320x240 --sound none");
+    if (!player.window.empty()) runCommand("xdotool windowunmap --sync " + player.window);
+    double seconds = player.join(20);
+    ASSERT_FALSE(player.window.empty()) << player.output;
+    EXPECT_EQ(player.status, 0) << player.output;
+    EXPECT_LT(seconds, 15.0);
 }
 
 TEST_F(Player, ExportGivesSixtyFramesPerSecondWithTheMusic) {
