@@ -37,15 +37,23 @@ TEST_F(Sound, LengthAndSeekInNoSoundMode) {
     EXPECT_NEAR(soundStreamLengthMs(), 15000, 30);
     EXPECT_EQ(soundStreamGetTime(), 0);
     ASSERT_GE(soundStreamPlay(), 0);
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    const auto beforeSet = Clock::now();
     ASSERT_TRUE(soundStreamSetTime(12500));
+    const auto afterSet = Clock::now();
     int32_t t = soundStreamGetTime();
     EXPECT_GE(t, 12500);
-    EXPECT_LE(t, 12501);
-    // No sound output still runs the clock in real time.
+    EXPECT_LE(t, 12500 + ms(Clock::now() - beforeSet) + 1);
+    // No sound output still runs the clock in real time: what it shows lies
+    // within the wall-clock time measured around the reads (a loaded machine
+    // may sleep longer than asked).
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto beforeRead = Clock::now();
     t = soundStreamGetTime();
-    EXPECT_GE(t, 12690);
-    EXPECT_LE(t, 12900);
+    const auto afterRead = Clock::now();
+    EXPECT_GE(t, 12500 + ms(beforeRead - afterSet) - 2);
+    EXPECT_LE(t, 12500 + ms(afterRead - beforeSet) + 2);
     EXPECT_TRUE(soundIsPlaying(0));
 }
 
@@ -60,12 +68,16 @@ TEST_F(Sound, NonLoopingStreamStopsAtItsEndAndLoopingWraps) {
 
     ASSERT_TRUE(soundStreamOpen(p, true));
     soundStreamPlay();
+    const auto beforeSet = std::chrono::steady_clock::now();
     soundStreamSetTime(len - 50);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_TRUE(soundIsPlaying(0));
     int32_t t = soundStreamGetTime();
-    EXPECT_GE(t, 50);
-    EXPECT_LT(t, 400);
+    const double elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - beforeSet).count();
+    // Wrapped to the start: at least 100 ms in, at most what the wall clock allows.
+    EXPECT_GE(t, 98);
+    EXPECT_LE(t, elapsed - 50 + 2);
 }
 
 TEST_F(Sound, ClockIsMonotonicAndAdvancesBetweenReads) {
