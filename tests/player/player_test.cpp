@@ -30,6 +30,13 @@ track "front" {
 }
 )";
 
+// The short timeline with its end moved to `seconds`.
+std::string timelineEndingAt(int seconds) {
+    std::string timeline = ShortTimeline;
+    timeline.replace(timeline.find("end 1"), 5, "end " + std::to_string(seconds));
+    return timeline;
+}
+
 std::string quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 // Builds quoril.dat and quoril.mp3 in a fresh folder; returns it.
@@ -82,9 +89,7 @@ TEST_F(Player, PlaysToTheEndAndExitsWithStatusZero) {
 }
 
 TEST_F(Player, MusicThatEndsBeforeTheEndFrameEndsTheProduction) {
-    std::string longer = ShortTimeline;
-    longer.replace(longer.find("end 1"), 5, "end 30");
-    auto dir = makeProduction(longer, 1.0);
+    auto dir = makeProduction(timelineEndingAt(30), 1.0);
     std::string out;
     EXPECT_EQ(runPlayer(dir, "--window 320x240 --sound none", &out, 20), 0) << out;
 }
@@ -166,9 +171,7 @@ struct BackgroundPlayer {
 };
 
 TEST_F(Player, EscapeEndsThePlayer) {
-    std::string longer = ShortTimeline;
-    longer.replace(longer.find("end 1"), 5, "end 30");
-    auto dir = makeProduction(longer, 30.0);
+    auto dir = makeProduction(timelineEndingAt(30), 30.0);
     BackgroundPlayer player(dir, "--window 320x240 --sound none");
     // Give the player a moment to finish loading and play.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -183,9 +186,7 @@ TEST_F(Player, EscapeEndsThePlayer) {
 TEST_F(Player, AHiddenWindowStillPlaysToTheEndOfTheMusic) {
     // The toolkit stops redrawing windows nobody can see; the production must
     // still follow its music and end with it.
-    std::string longer = ShortTimeline;
-    longer.replace(longer.find("end 1"), 5, "end 30");
-    auto dir = makeProduction(longer, 3.0);
+    auto dir = makeProduction(timelineEndingAt(30), 3.0);
     BackgroundPlayer player(dir, "--window 320x240 --sound none");
     if (!player.window.empty()) runCommand("xdotool windowunmap --sync " + player.window);
     double seconds = player.join(20);
@@ -195,9 +196,7 @@ TEST_F(Player, AHiddenWindowStillPlaysToTheEndOfTheMusic) {
 }
 
 TEST_F(Player, ExportGivesSixtyFramesPerSecondWithTheMusic) {
-    std::string longer = ShortTimeline;
-    longer.replace(longer.find("end 1"), 5, "end 4");
-    auto dir = makeProduction(longer, 4.0);
+    auto dir = makeProduction(timelineEndingAt(4), 4.0);
     std::string out;
     ASSERT_EQ(runPlayer(dir, "--export clip.mp4 --from 1 --to 3 --window 160x120", &out, 120), 0) << out;
     EXPECT_NE(out.find("120/120 frames"), std::string::npos) << out;
