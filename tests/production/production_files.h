@@ -12,10 +12,9 @@
 
 namespace prodtest {
 
-// Act one is the first minute: bars 1-32 of 112 frames each.
+// The music's grid: a beat is 28 frames, a bar 112.
 constexpr int32_t BeatFrames = 28;
 constexpr int32_t BarFrames = 4 * BeatFrames;
-constexpr int32_t ActOneEndFrame = 32 * BarFrames;
 // First frame of bar n (counted from 1) and of its beat b (counted from 1).
 constexpr int32_t barFrame(int32_t bar, int32_t beat = 1) { return (bar - 1) * BarFrames + (beat - 1) * BeatFrames; }
 

@@ -1,4 +1,4 @@
-// Frames of act one rendered by the real player: pictures, not blanks, that change
+// Frames of the production rendered by the real player: pictures, not blanks, that change
 // as the timeline says (the logo where and when it is placed, cuts on the beat).
 // A snapshot draws one frame without the frames before it, so the frames chosen
 // here do not depend on feedback built up over time.
@@ -23,10 +23,13 @@ const int32_t MosaicFrame = barFrame(13, 1) + 16;   // tiles of texture programs
 const int32_t SunsetFrame = barFrame(17, 3);        // the logo bursting over the sun
 const int32_t DrosteFrame = barFrame(22, 2) + 10;   // the screen grabbed into itself
 const int32_t StillFrame = barFrame(30, 1) + 20;    // fans of the still of bar 7
+// And of the later parts.
+const int32_t RiseFrame = barFrame(50, 2) + 6;      // warped grid, cut every two beats
+const int32_t EveningFrame = barFrame(58, 2);       // the logo riding the kick over the sun
 }  // namespace
 
 TEST_F(SnapshotTest, FramesOfEveryPartArePictures) {
-    for (int32_t frame : {TitleFrame, MosaicFrame, SunsetFrame, DrosteFrame, StillFrame}) {
+    for (int32_t frame : {TitleFrame, MosaicFrame, SunsetFrame, DrosteFrame, StillFrame, RiseFrame, EveningFrame}) {
         const Snapshot& s = snapshot(frame);
         ASSERT_EQ(s.width, SnapshotWidth) << "frame " << frame;
         ASSERT_EQ(s.height, SnapshotHeight) << "frame " << frame;

@@ -1,4 +1,4 @@
-// The packaged timeline of act one: cuts on the music's grid, beat pulses a beat long.
+// The packaged timeline: cuts on the music's grid, beat pulses a beat long.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,19 +22,15 @@ std::string label(size_t index, const Track& t) {
 }
 }  // namespace
 
-TEST_F(TimelineTest, ActOneTracksStartOnEighthNotes) {
+TEST_F(TimelineTest, TracksStartOnEighthNotes) {
     // Cuts land on beats; the tunnel's rings on eighth notes (14 frames).
-    int starts = 0;
     const auto& tracks = packagedTimeline().tracks;
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        if (tracks[i].startFrame >= ActOneEndFrame) continue;
-        ++starts;
+    for (size_t i = 0; i < tracks.size(); ++i)
         EXPECT_EQ(tracks[i].startFrame % (BeatFrames / 2), 0) << label(i, tracks[i]);
-    }
-    EXPECT_GT(starts, 50);
+    EXPECT_GT(tracks.size(), 50u);
 }
 
-TEST_F(TimelineTest, ActOneBeatPulsesLastWholeBeats) {
+TEST_F(TimelineTest, BeatPulsesLastWholeBeats) {
     // A sine with a phase of 90 degrees crests at the start of its track: the
     // timeline's beat pulses. Its period, 2 x (length div 2 + 1) / freq frames, must
     // be a whole number of beats, or the pulses drift off the kick.
@@ -42,7 +38,6 @@ TEST_F(TimelineTest, ActOneBeatPulsesLastWholeBeats) {
     const auto& tracks = packagedTimeline().tracks;
     for (size_t i = 0; i < tracks.size(); ++i) {
         const Track& t = tracks[i];
-        if (t.startFrame >= ActOneEndFrame) continue;
         for (const Effect& e : t.effects)
             for (const Param& p : e.params) {
                 if (p.mode != ParamMode::Sine || std::fabs(p.phase - 1.5707964f) > 1e-4f) continue;
