@@ -2,18 +2,47 @@
 #include "live_test_support.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+
+#include "app/live_link.h"
+#include "app/shell.h"
+#include "platform/sound.h"
+#include "timeline/script.h"
 
 #include "live/live_protocol.h"
 #include "timeline/script_source.h"
 
 std::string liveLibraryDir() { return std::string(GLTOLV_BINARY_DIR) + "/live/"; }
+
+bool startLinkedDebugPlayer(const std::string& runtimeDir) {
+    chmod(runtimeDir.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+    unsetenv(LiveSocketEnv);
+    resetShellState();
+    liveLinkReset();
+    if (!liveLinkStart((liveLibraryDir() + "kem_live.so").c_str())) return false;
+    soundSetFrameClock(true);
+    soundSetClockMs(1000);
+    MainScript = TimelineScript{};
+    MainScript.title = "KEEP";
+    MainScript.endFrame = 60 * 600;
+    DebugMode = true;
+    return true;
+}
+
+void stopLinkedDebugPlayer() {
+    DebugMode = false;
+    soundSetFrameClock(false);
+    liveLinkReset();
+}
 
 std::string liveSocketOfLibrary() {
     void* handle = dlopen((liveLibraryDir() + "kem_live.so").c_str(), RTLD_NOW | RTLD_NOLOAD);

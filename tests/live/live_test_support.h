@@ -30,6 +30,12 @@ struct WireReply {
 // Waits up to 5 s for one answer, calling `poll` (the player's frame) meanwhile.
 WireReply awaitReply(int fd, const std::function<void()>& poll);
 
+// Puts the player of this process in debug mode on the frame clock (at 1 s of a
+// ten-minute script titled "KEEP") with our link library, whose socket goes into
+// `runtimeDir` (made private here). False when the library does not start.
+bool startLinkedDebugPlayer(const std::string& runtimeDir);
+void stopLinkedDebugPlayer();
+
 // The script bytes of timeline source with the given title and end (seconds).
 std::vector<uint8_t> testScript(const std::string& title, double endSeconds = 20);
 std::string testScriptSource(const std::string& title, double endSeconds = 20);

@@ -46,25 +46,10 @@ class LiveSocket : public ::testing::Test {
 protected:
     void SetUp() override {
         runtime = makeTempDir("live-run");
-        chmod(runtime.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        unsetenv(LiveSocketEnv);
-        resetShellState();
-        liveLinkReset();
-        ASSERT_TRUE(liveLinkStart(kemLivePath().c_str())) << "build kem_live first";
+        ASSERT_TRUE(startLinkedDebugPlayer(runtime.string())) << "build kem_live first";
         socketPath = liveSocketOfLibrary();
-        soundSetFrameClock(true);
-        soundSetClockMs(1000);
-        MainScript = TimelineScript{};
-        MainScript.title = "KEEP";
-        MainScript.endFrame = 60 * 600;
-        DebugMode = true;
     }
-    void TearDown() override {
-        DebugMode = false;
-        soundSetFrameClock(false);
-        liveLinkReset();
-    }
+    void TearDown() override { stopLinkedDebugPlayer(); }
     // One frame of the player: the link is read during the clock step.
     static void frame() { clockLoop(); }
 

@@ -42,24 +42,9 @@ class LiveTool : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = makeTempDir("live-tool");
-        chmod(dir.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-        unsetenv(LiveSocketEnv);
-        resetShellState();
-        liveLinkReset();
-        ASSERT_TRUE(liveLinkStart((liveLibraryDir() + "kem_live.so").c_str())) << "build kem_live first";
-        soundSetFrameClock(true);
-        soundSetClockMs(1000);
-        MainScript = TimelineScript{};
-        MainScript.title = "KEEP";
-        MainScript.endFrame = 60 * 600;
-        DebugMode = true;
+        ASSERT_TRUE(startLinkedDebugPlayer(dir.string())) << "build kem_live first";
     }
-    void TearDown() override {
-        DebugMode = false;
-        soundSetFrameClock(false);
-        liveLinkReset();
-    }
+    void TearDown() override { stopLinkedDebugPlayer(); }
 
     // Runs `gltolv-tool live ARGS` while the player draws frames; `during` runs
     // between frames. Returns the exit status.

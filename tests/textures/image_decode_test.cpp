@@ -92,16 +92,8 @@ TEST(ImageDecode, ThreeBitValuesCrossByteBoundaries) {
 }
 
 TEST(ImageDecode, ColourConvertsYuvToBgrZero) {
-    PackedFixture f;
-    f.bitsPerPixel = 24;
-    for (int c = 0; c < 3; ++c) f.tables[c] = {1, 1};
     // Y 100, U 20, V -10 everywhere.
-    f.symbols[0] = {2, 0, 0, 0};
-    f.values[0] = {200};
-    f.symbols[1] = {2, 0, 0, 0};
-    f.values[1] = {40};
-    f.symbols[2] = {3, 0, 0, 0};
-    f.values[2] = {20};
+    PackedFixture f = uniformColourFixture();
     // R = 100 - 11.40251 = 88.6; B = 100 + 40.56796 = 140.57;
     // G = 1.694915 (100 - 0.3 R - 0.11 B) = 98.23.
     auto pixels = decodeOk(f.bytes());

@@ -50,6 +50,21 @@ struct PackedFixture {
     }
 };
 
+// A 2x2 colour file of one colour everywhere: Y 100, U 20, V -10, which is
+// R 88.6, G 98.23, B 140.57 (the decoder gives 89, 98, 141).
+inline PackedFixture uniformColourFixture() {
+    PackedFixture f;
+    f.bitsPerPixel = 24;
+    for (int c = 0; c < 3; ++c) f.tables[c] = {1, 1};
+    f.symbols[0] = {2, 0, 0, 0};
+    f.values[0] = {200};
+    f.symbols[1] = {2, 0, 0, 0};
+    f.values[1] = {40};
+    f.symbols[2] = {3, 0, 0, 0};
+    f.values[2] = {20};
+    return f;
+}
+
 // Smooth gradients, a soft disc, hard-edged bars and mild noise: the mix of
 // flat areas, edges and texture that real pictures have. Deterministic.
 inline std::vector<uint8_t> naturalPicture(int w, int h, int channels, uint32_t seed = 1) {

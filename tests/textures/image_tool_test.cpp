@@ -99,16 +99,7 @@ TEST_F(ImageTool, DecodesAHandWrittenFileExactly) {
 }
 
 TEST_F(ImageTool, ColourGoesOutInRgbOrder) {
-    PackedFixture f;
-    f.bitsPerPixel = 24;
-    for (int c = 0; c < 3; ++c) f.tables[c] = {1, 1};
-    f.symbols[0] = {2, 0, 0, 0};
-    f.values[0] = {200};
-    f.symbols[1] = {2, 0, 0, 0};
-    f.values[1] = {40};
-    f.symbols[2] = {3, 0, 0, 0};
-    f.values[2] = {20};
-    write(path("c.pk"), f.bytes());
+    write(path("c.pk"), uniformColourFixture().bytes());
     ASSERT_EQ(run("decode " + path("c.pk") + " " + path("c.ppm")), 0);
     EXPECT_EQ(read(path("c.ppm")).pixels,
               (std::vector<uint8_t>{89, 98, 141, 89, 98, 141, 89, 98, 141, 89, 98, 141}));
