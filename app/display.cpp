@@ -3,8 +3,8 @@
 
 #include <GL/freeglut.h>
 
-#include "app/caps.h"
 #include "app/shell.h"
+#include "core/graphics.h"
 #include "platform/display.h"
 #include "platform/messages.h"
 #include "platform/screensaver.h"

@@ -14,9 +14,9 @@
 #include <fstream>
 #include <vector>
 
-#include "app/clock.h"
 #include "app/frame.h"
 #include "app/shell.h"
+#include "core/clock.h"
 #include "platform/png_io.h"
 #include "platform/sound.h"
 #include "timeline/script.h"

@@ -7,11 +7,12 @@
 #include <chrono>
 #include <thread>
 
-#include "app/clock.h"
 #include "app/live_link.h"
 #include "app/loading.h"
 #include "app/screen_text.h"
 #include "app/shell.h"
+#include "app/spectrum.h"
+#include "core/clock.h"
 #include "platform/messages.h"
 #include "platform/sound.h"
 #include "timeline/interpreter.h"
@@ -25,21 +26,7 @@ int* g_captureHeight = nullptr;
 // How long the clock may stay at or before frame 0 while the music plays before we
 // call it out of sync: the first reads after the start can be a few ms in.
 constexpr auto SyncGrace = std::chrono::seconds(2);
-
-void musicFailed() {
-    showMessage("Couldn't play quoril.mp3!", "FMOD Error", MessageIcon::Warning);
-    soundClose();
-    exitProgram(1);
-}
 }  // namespace
-
-void startMusic() {
-    soundSpectrumSetActive(true);
-    SpectrumSource = soundSpectrum();
-    MusicChannel = soundStreamPlay();
-    if (MusicChannel < 0) musicFailed();
-    soundSetPan(MusicChannel, -1);
-}
 
 int32_t clockLoop() {
     int32_t p = 0;
@@ -97,7 +84,9 @@ int32_t previousFrameAfterSeekBack(int32_t current) { return current - 1 <= 0 ? 
 
 void drawFrame(int32_t p) {
     smoothSpectrum(SpectrumBands, soundSpectrum());
-    runTimeline(MainScript, CurrentFrame, PreviousFrame, true, 0, 63);
+    const FrameInputs inputs{CurrentFrame, PreviousFrame, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT),
+                             SpectrumBands};
+    runTimeline(MainScript, inputs, true, 0, 63);
     if (OverlayOn)
         drawOverlay(p);
     else

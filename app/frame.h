@@ -7,9 +7,6 @@
 // Registered as the toolkit's display callback.
 void frameFunction();
 
-// Plays the music with the spectrum unit on (end of loading).
-void startMusic();
-
 // Reads the clock until the frame advances (normal mode) or once (debug mode) and
 // handles the end of the production. Returns the play position p in ms.
 int32_t clockLoop();

@@ -1,14 +1,13 @@
 // Loading stages and the progress screen.
 #include "app/loading.h"
 
-#include <GL/gl.h>
+#include <GL/freeglut.h>
 
 #include <chrono>
 
-#include "app/clock.h"
-#include "app/frame.h"
 #include "app/screen_text.h"
 #include "app/shell.h"
+#include "core/clock.h"
 #include "platform/messages.h"
 #include "platform/sound.h"
 #include "resources/files.h"
@@ -49,7 +48,7 @@ void drawSquare(int32_t i) {
 
 void loadingStep() {
     switch (LoadStage) {
-        case 1: loadMaterials(DefinitionFileName); break;
+        case 1: loadMaterials(DefinitionFileName, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)); break;
         case 2: break;  // scenes
         case 3: loadSprites(DefinitionFileName); break;
         case 4: loadTimeline(MainScript, TimelineFileName); break;
@@ -88,6 +87,23 @@ int32_t startFrameFromArgument(const char* text, int32_t, int32_t endFrame) {
     if (frame >= endFrame || frame < 0) frame = 0;
     return frame;
 }
+
+namespace {
+void musicFailed() {
+    showMessage("Couldn't play quoril.mp3!", "FMOD Error", MessageIcon::Warning);
+    soundClose();
+    exitProgram(1);
+}
+
+// Plays the music with the spectrum unit on.
+void startMusic() {
+    soundSpectrumSetActive(true);
+    SpectrumSource = soundSpectrum();
+    MusicChannel = soundStreamPlay();
+    if (MusicChannel < 0) musicFailed();
+    soundSetPan(MusicChannel, -1);
+}
+}  // namespace
 
 void finishLoading() {
     releaseLoadBuffer();

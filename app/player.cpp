@@ -8,15 +8,16 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/caps.h"
-#include "app/clock.h"
 #include "app/display.h"
 #include "app/export.h"
 #include "app/frame.h"
+#include "app/gl_setup.h"
 #include "app/launcher.h"
 #include "app/live_link.h"
 #include "app/options.h"
 #include "app/shell.h"
+#include "core/clock.h"
+#include "core/graphics.h"
 #include "platform/display.h"
 #include "platform/messages.h"
 #include "platform/png_io.h"

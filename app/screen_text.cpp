@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "app/caps.h"
-#include "app/clock.h"
 #include "app/shell.h"
+#include "core/clock.h"
+#include "core/graphics.h"
 #include "render/stats.h"
 #include "timeline/script.h"
 

@@ -19,7 +19,6 @@ std::string FpsText = "thinking!";
 bool Loading = true;
 int32_t LoadStage = 0;
 
-LauncherSettingsRecord LauncherSettings;
 DisplayDefaults Projection;
 
 bool StartTimeGiven = false;

@@ -1,25 +1,13 @@
-// Process-wide state of the application shell: run mode, music, frame clock,
-// spectrum, launcher settings and display defaults. The shell writes these; other
-// modules only read them (the timeline reads SpectrumBands and CurrentFrame, the
-// texture code reads LauncherSettings).
+// State private to the application shell: run mode, music, frame clock, spectrum,
+// loading progress and display defaults. Only app/ reads and writes these; the
+// floors below get frames, the window size and the spectrum as arguments, and read
+// the shared graphics records of core/graphics.h.
 #pragma once
 #include <cstdint>
 #include <string>
 
-constexpr int32_t FrameRate = 60;          // timeline frames per second
-constexpr int32_t SpectrumBandsCount = 512;
-constexpr float SpectrumDecay = 0.666f;
-constexpr int32_t LiveLinkUnitMs = 40;     // live-link positions are in 40 ms units
-
-struct LauncherSettingsRecord {
-    int32_t width = 0, height = 0, bits = 0;  // display mode
-    bool fullScreen = false;
-    bool textureCompression = false;
-    bool trilinear = false;
-    int32_t textureDepth = 0;                 // 0 Default, 1 16 bit, 2 32 bit
-    int32_t soundOutput = 0;                  // 0 Default, 1 No Sound, 2 desktop server, 3 hardware device
-    bool windowed = false;                    // true when the display is a window
-};
+#include "core/clock.h"
+#include "core/graphics.h"
 
 // Display defaults read by the reshape callback.
 struct DisplayDefaults {
@@ -45,7 +33,6 @@ extern std::string FpsText;          // current frame-rate text of the overlay
 extern bool Loading;                 // one loading stage per display callback while true
 extern int32_t LoadStage;
 
-extern LauncherSettingsRecord LauncherSettings;
 extern DisplayDefaults Projection;  // named apart from Xlib's Display type
 
 // The start-time argument (the one non-option word of the command line), when given

@@ -54,7 +54,7 @@ void PaintPicture(benchmark::State& state) {
     int32_t t = 0;
     resetRandomGenerators();
     for (auto _ : state) {
-        paintPicture(m, t++, style, 4, 0.01f);
+        paintPicture(m, t++, style, 4, 0.01f, nullptr);
         benchmark::DoNotOptimize(m.frontImage.data());
     }
 }

@@ -15,9 +15,18 @@ find_path(MP3LAME_INCLUDE_DIR lame/lame.h REQUIRED)
 find_library(FLTK_LIBRARY fltk REQUIRED)
 find_path(FLTK_INCLUDE_DIR FL/Fl.H REQUIRED)
 
-add_library(gltolv_deps INTERFACE)
-target_link_libraries(gltolv_deps INTERFACE
-  OpenGL::GL OpenGL::GLU OpenGL::GLX GLUT::GLUT ZLIB::ZLIB PNG::PNG
-  PkgConfig::MPG123 PkgConfig::SDL2 PkgConfig::KISSFFT
-  ${MP3LAME_LIBRARY} ${FLTK_LIBRARY} X11::X11 X11::Xrandr X11::Xss X11::Xext Threads::Threads ${CMAKE_DL_LIBS})
-target_include_directories(gltolv_deps INTERFACE ${MP3LAME_INCLUDE_DIR} ${FLTK_INCLUDE_DIR})
+# Groups of outside libraries, each linked by the floors that call them.
+add_library(gltolv_ext_gl INTERFACE)
+target_link_libraries(gltolv_ext_gl INTERFACE OpenGL::GL OpenGL::GLU OpenGL::GLX)
+add_library(gltolv_ext_glut INTERFACE)
+target_link_libraries(gltolv_ext_glut INTERFACE GLUT::GLUT gltolv_ext_gl)
+add_library(gltolv_ext_x11 INTERFACE)
+target_link_libraries(gltolv_ext_x11 INTERFACE X11::X11 X11::Xrandr X11::Xss X11::Xext)
+add_library(gltolv_ext_sound INTERFACE)
+target_link_libraries(gltolv_ext_sound INTERFACE PkgConfig::MPG123 PkgConfig::SDL2 PkgConfig::KISSFFT)
+add_library(gltolv_ext_fltk INTERFACE)
+target_link_libraries(gltolv_ext_fltk INTERFACE ${FLTK_LIBRARY} gltolv_ext_x11)
+target_include_directories(gltolv_ext_fltk INTERFACE ${FLTK_INCLUDE_DIR})
+add_library(gltolv_ext_lame INTERFACE)
+target_link_libraries(gltolv_ext_lame INTERFACE ${MP3LAME_LIBRARY})
+target_include_directories(gltolv_ext_lame INTERFACE ${MP3LAME_INCLUDE_DIR})

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/synth_song.h"
+#include "tools/synth/synth_song.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Song song;

@@ -132,15 +132,3 @@ bool segmentHitsTriangle(const Vec3& origin, const Vec3& direction, const Vec3& 
     if (normalizeNormal) vec3Normalize(outNormal);
     return true;
 }
-
-int32_t roundHalfEvenToInt32(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    // nearbyint under the default rounding mode breaks ties to even; do it
-    // explicitly so the result does not depend on the floating-point environment.
-    double f = std::floor(v);
-    double diff = v - f;
-    if (diff > 0.5 || (diff == 0.5 && std::fmod(f, 2.0) != 0.0)) f += 1.0;
-    return static_cast<int32_t>(f);
-}

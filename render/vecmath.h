@@ -69,7 +69,3 @@ Vec3 transformPoint(const Vec3& p, const Matrix4& transposed);
 bool segmentHitsTriangle(const Vec3& origin, const Vec3& direction, const Vec3& c0, const Vec3& c1,
                          const Vec3& c2, float& outT, Vec3& outNormal, bool cullBackFaces,
                          bool normalizeNormal);
-
-// Nearest integer with halves to the even neighbour, the rounding of every
-// seconds-to-frames conversion. Saturates at the int32 range; NaN gives 0.
-int32_t roundHalfEvenToInt32(double v);

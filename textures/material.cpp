@@ -1,7 +1,7 @@
 // The material table, the MATERIALS section and texture upload.
 #include "textures/material.h"
 
-#include <GL/freeglut.h>
+#include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
 
@@ -9,9 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/caps.h"
-#include "app/clock.h"
-#include "app/shell.h"
+#include "core/clock.h"
+#include "core/graphics.h"
 #include "resources/files.h"
 #include "textures/gen.h"
 #include "textures/image.h"
@@ -134,7 +133,7 @@ void parseKeywords(const std::vector<std::string>& v, ParamDefaults& d) {
 // Alpha 0..1 to a byte, halves to even; values outside 0..1 are held to it.
 uint8_t alphaByte(float alpha) { return static_cast<uint8_t>(std::clamp(nearest(alpha * 255.0), 0, 255)); }
 
-void addMaterial(const std::vector<std::string>& v, const ParamDefaults& d) {
+void addMaterial(const std::vector<std::string>& v, const ParamDefaults& d, int32_t windowWidth, int32_t windowHeight) {
     Material m;
     m.name = v[0].substr(0, MaterialNameMax);
     const std::string& source = v[1];
@@ -160,8 +159,8 @@ void addMaterial(const std::vector<std::string>& v, const ParamDefaults& d) {
             if (LauncherSettings.windowed) {
                 w = h = GlCaps.maxTextureSize;
             } else {
-                w = powerAtLeast(256, glutGet(GLUT_WINDOW_WIDTH));
-                h = powerAtLeast(128, glutGet(GLUT_WINDOW_HEIGHT));
+                w = powerAtLeast(256, windowWidth);
+                h = powerAtLeast(128, windowHeight);
             }
         } else {
             w = h = parseIntValue(size);
@@ -258,7 +257,7 @@ int32_t makeToonRamp(float r, float g, float b) {
     return static_cast<int32_t>(tex);
 }
 
-void loadMaterials(const char* definitionFile) {
+void loadMaterials(const char* definitionFile, int32_t windowWidth, int32_t windowHeight) {
     MemFile file;
     LoadFile(file, definitionFile);
     std::string line, section, key;
@@ -276,7 +275,7 @@ void loadMaterials(const char* definitionFile) {
         int count = SplitKeyValues(line, key, values);
         if (key != "PARAM" || count < 9) continue;
         parseKeywords(values, defaults);
-        addMaterial(values, defaults);
+        addMaterial(values, defaults, windowWidth, windowHeight);
     }
     CloseFile(file);
 }

@@ -21,7 +21,8 @@ extern std::vector<Material> MaterialList;
 int32_t findMaterial(const std::string& name);
 
 // Parses the MATERIALS section of the definition file and appends its materials.
-void loadMaterials(const char* definitionFile);
+// Screen-size materials in full screen follow the window's size in pixels.
+void loadMaterials(const char* definitionFile, int32_t windowWidth, int32_t windowHeight);
 
 // Uploads R,G,B (rgbSource) or R,G,B,A pixels as a texture with every alpha byte set
 // to `alpha`; returns the texture name. The caller's pixels are not changed.

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <utility>
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "textures/movelist_defs.h"
 
 namespace {

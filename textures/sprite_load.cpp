@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "resources/files.h"
 #include "textures/image.h"
 #include "textures/material.h"

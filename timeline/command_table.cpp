@@ -1,6 +1,7 @@
 // Effect type and command names with their handlers.
 #include "timeline/command_table.h"
 
+#include "timeline/gl_commands.h"
 #include "timeline/movelist_effects.h"
 #include "timeline/sprite_effects.h"
 

@@ -1,16 +1,16 @@
 // The "GL" commands: full-screen polygon, clear colour, state switches, viewport and grab.
-#include <GL/freeglut.h>
+#include "timeline/gl_commands.h"
+
+#include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/caps.h"
-#include "app/clock.h"
+#include "core/clock.h"
+#include "core/graphics.h"
 #include "render/random.h"
 #include "textures/material.h"
-#include "timeline/gl_state.h"
-#include "timeline/interpreter.h"
 
 ViewportStateRecord ViewportState;
 
@@ -27,8 +27,6 @@ constexpr uint8_t FlyPattern[128] = {
     0x10, 0x63, 0xc6, 0x08, 0x10, 0x30, 0x0c, 0x08, 0x10, 0x18, 0x18, 0x08, 0x10, 0x00, 0x00, 0x08,
 };
 
-int windowWidth() { return glutGet(GLUT_WINDOW_WIDTH); }
-int windowHeight() { return glutGet(GLUT_WINDOW_HEIGHT); }
 
 void enableAllDrawing() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -91,11 +89,11 @@ void stateStipple(int32_t v) {
 }
 
 // Grab width and height: at most the largest texture, then at most the window.
-void clampGrabSize(int32_t& x, int32_t& y) {
+void clampGrabSize(const EffectCall& call, int32_t& x, int32_t& y) {
     x = std::min(x, GlCaps.maxTextureSize);
     y = std::min(y, GlCaps.maxTextureSize);
-    x = std::min(x, windowWidth());
-    y = std::min(y, windowHeight());
+    x = std::min(x, call.windowWidth);
+    y = std::min(y, call.windowHeight);
 }
 
 void copyToTexture(int32_t materialIndex, int32_t x, int32_t y) {
@@ -182,7 +180,7 @@ void glViewportCommand(EffectCall& call) {
     if (!call.mainPass) return;
     float x = call.number("X"), y = call.number("Y"), dx = call.number("DX"), dy = call.number("DY");
     if (!ViewportState.changed) {
-        int w = windowWidth(), h = windowHeight();
+        int w = call.windowWidth, h = call.windowHeight;
         if (x < 0 || y < 0 || dx < 0 || dy < 0) {
             x *= -w;
             dx *= -w;
@@ -207,7 +205,7 @@ void glGrabCommand(EffectCall& call) {
     int32_t x = nearest(call.number("X")), y = nearest(call.number("Y"));
     float timePos = call.number("TIMEPOS");
     if (timePos < 0) {
-        clampGrabSize(x, y);
+        clampGrabSize(call, x, y);
         copyToTexture(material, x, y);
         if (call.mainPass && ViewportState.changed) {
             restoreSavedViewport();
@@ -217,7 +215,7 @@ void glGrabCommand(EffectCall& call) {
     }
     if (timePos == 0 || !call.mainPass) return;
     saveViewport();
-    clampGrabSize(x, y);
+    clampGrabSize(call, x, y);
     glViewport(0, 0, std::max(x, 0), std::max(y, 0));
     ViewportState.changed = true;
     int32_t f = nearest(static_cast<double>(timePos) * 60.0);
@@ -225,10 +223,9 @@ void glGrabCommand(EffectCall& call) {
     TimelineScript& timeline = *call.timeline;
     // The nested pass may touch the track list's effects; keep what we need first.
     Param* timeParam = call.find("TIMEPOS");
-    if (f > timeline.endFrame)
-        runTimeline(timeline, call.currentFrame, call.currentFrame, false, range1, range2);
-    else
-        runTimeline(timeline, f, f, false, range1, range2);
+    FrameInputs nested{f, f, call.windowWidth, call.windowHeight, call.spectrum};
+    if (f > timeline.endFrame) nested.currentFrame = nested.previousFrame = call.currentFrame;
+    runTimeline(timeline, nested, false, range1, range2);
     copyToTexture(material, x, y);
     restoreSavedViewport();
     ViewportState.changed = false;

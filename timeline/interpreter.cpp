@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/shell.h"
+#include "core/clock.h"
 #include "timeline/command_table.h"
-#include "timeline/gl_state.h"
+#include "timeline/gl_commands.h"
 
 Param* EffectCall::find(const char* name) const {
     for (auto& p : effect->params)
@@ -20,7 +19,7 @@ Param* EffectCall::find(const char* name) const {
 
 float EffectCall::number(const char* name) const {
     const Param* p = find(name);
-    return p ? paramValue(*p, localTime, track->length, SpectrumBands) : 0.0f;
+    return p ? paramValue(*p, localTime, track->length, spectrum) : 0.0f;
 }
 
 int32_t EffectCall::integer(const char* name) const { return nearest(number(name)); }
@@ -39,8 +38,9 @@ int32_t trackLocalTime(const Track& track, int32_t frame) {
     return static_cast<int32_t>(std::clamp<int64_t>(t, 0, INT32_MAX));
 }
 
-void runTimeline(TimelineScript& timeline, int32_t currentFrame, int32_t previousFrame, bool mainPass,
-                 int32_t firstLayer, int32_t lastLayer) {
+void runTimeline(TimelineScript& timeline, const FrameInputs& frame, bool mainPass, int32_t firstLayer,
+                 int32_t lastLayer) {
+    const int32_t currentFrame = frame.currentFrame, previousFrame = frame.previousFrame;
     if (timeline.endFrame < currentFrame) return;
     if (mainPass) ViewportState.changed = false;
     for (int32_t layer = firstLayer; layer <= lastLayer; ++layer) {
@@ -60,6 +60,9 @@ void runTimeline(TimelineScript& timeline, int32_t currentFrame, int32_t previou
                 call.effect = &effect;
                 call.currentFrame = currentFrame;
                 call.previousFrame = previousFrame;
+                call.windowWidth = frame.windowWidth;
+                call.windowHeight = frame.windowHeight;
+                call.spectrum = frame.spectrum;
                 call.localTime = trackLocalTime(track, currentFrame);
                 call.previousLocalTime = trackLocalTime(track, previousFrame);
                 call.mainPass = mainPass;

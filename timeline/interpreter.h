@@ -1,11 +1,21 @@
-// The frame interpreter: walks the layers of the timeline at a frame, runs the
-// effects of the active tracks, and owns the GL-state commands. Sprite, picture
-// and scene commands are run by their own modules through the command table.
+// The frame interpreter: walks the layers of the timeline at a frame and runs the
+// effects of the active tracks through the command table. The commands themselves
+// (GL state, sprites, pictures, scenes) live in their own files.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "timeline/script.h"
+
+// What the frame function hands down for one picture. Nothing below app/ reads a
+// clock, the window or the sound module: a snapshot or an export passes the same.
+struct FrameInputs {
+    int32_t currentFrame = 0;
+    int32_t previousFrame = 0;
+    int32_t windowWidth = 0;          // pixels
+    int32_t windowHeight = 0;
+    const float* spectrum = nullptr;  // SpectrumBandsCount smoothed bands; null reads as silence
+};
 
 // Parameters of the effect being executed, evaluated at the track's local time.
 // Missing parameters read as 0 and as empty text.
@@ -15,6 +25,9 @@ struct EffectCall {
     Effect* effect = nullptr;
     int32_t currentFrame = 0;
     int32_t previousFrame = 0;
+    int32_t windowWidth = 0;          // pixels
+    int32_t windowHeight = 0;
+    const float* spectrum = nullptr;  // as FrameInputs
     int32_t localTime = 0;
     int32_t previousLocalTime = 0;
     bool mainPass = true;
@@ -28,20 +41,9 @@ struct EffectCall {
 
 using CommandHandler = void (*)(EffectCall& call);
 
-// Runs the timeline for currentFrame (see the interpreter's walk).
-void runTimeline(TimelineScript& timeline, int32_t currentFrame, int32_t previousFrame, bool mainPass,
-                 int32_t firstLayer, int32_t lastLayer);
+// Runs the timeline for frame.currentFrame (see the interpreter's walk).
+void runTimeline(TimelineScript& timeline, const FrameInputs& frame, bool mainPass, int32_t firstLayer,
+                 int32_t lastLayer);
 
 // Track-local time: nearest((frame - start) x speed) + offset, 0 when negative.
 int32_t trackLocalTime(const Track& track, int32_t frame);
-
-// The stipple pattern (32 x 32 bits), initially the fly.
-extern uint8_t StipplePattern[128];
-void resetStipplePattern();
-
-// Commands of the "GL" type.
-void glFullScreenPoly(EffectCall& call);
-void glClearColorCommand(EffectCall& call);
-void glStateCommand(EffectCall& call);
-void glViewportCommand(EffectCall& call);
-void glGrabCommand(EffectCall& call);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/caps.h"
-#include "app/clock.h"
+#include "core/clock.h"
+#include "core/graphics.h"
 #include "timeline/movelist_effects.h"
 
 namespace {
@@ -77,5 +77,5 @@ void moveListRender2PicCommand(EffectCall& call) {
     const int32_t amount = call.integer("AMOUNT"), style = call.integer("STYLE");
     const float speed = call.number("SPEED");
     forEachMoveList(call.text("NAME"),
-                    [&](MoveList& list) { paintPicture(list, call.localTime, style, amount, speed); });
+                    [&](MoveList& list) { paintPicture(list, call.localTime, style, amount, speed, call.spectrum); });
 }

@@ -16,8 +16,9 @@ void warpPicture(MoveList& list, const std::vector<MoveEntry>& other, int32_t fa
 
 // Paints into frontImage at local time t: the list's picture (when it has one) in
 // its picture mode, then style 0 circles, 1 strokes, 10 spectrum dots or 11
-// spectrum rings (other styles add nothing).
-void paintPicture(MoveList& list, int32_t t, int32_t style, int32_t amount, float speed);
+// spectrum rings (other styles add nothing). spectrum holds SpectrumBandsCount
+// bands; null reads as silence.
+void paintPicture(MoveList& list, int32_t t, int32_t style, int32_t amount, float speed, const float* spectrum);
 
 // Replaces level 0 of the list's texture from (0, 0) with frontImage, each side
 // limited to the maximum texture size and to the texture's own size. A list

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "app/clock.h"
-#include "app/shell.h"
+#include "core/clock.h"
+#include "core/graphics.h"
 #include "render/keytrack.h"
 #include "render/random.h"
 #include "timeline/movelist_effects.h"
@@ -162,7 +162,7 @@ void paintStrokes(MoveList& list, int32_t t, int32_t amount, float speed) {
 }
 
 // Styles 10 (dots) and 11 (rings): one figure per sampled spectrum band.
-void paintSpectrum(MoveList& list, int32_t t, int32_t style, int32_t amount, float speed) {
+void paintSpectrum(MoveList& list, int32_t t, int32_t style, int32_t amount, float speed, const float* spectrum) {
     const Canvas c = canvasOf(list);
     const int32_t w = c.width, h = c.height;
     const int32_t n = std::min(amount, MaxSpectrumColumns);
@@ -171,7 +171,7 @@ void paintSpectrum(MoveList& list, int32_t t, int32_t style, int32_t amount, flo
     for (int32_t i = 0; i < n; ++i) {
         // One column has no spread to divide: it samples band 0 at x = 0.
         const int32_t band = n > 1 ? nearest(511.0 * i / (n - 1)) : 0;
-        const double s = SpectrumBands[std::clamp(band, 0, SpectrumBandsCount - 1)];
+        const double s = spectrum ? spectrum[std::clamp(band, 0, SpectrumBandsCount - 1)] : 0.0;
         const int32_t x = n > 1 ? nearest(double(w - 1) * i / (n - 1)) : 0;
         int32_t intensity = style == 10 ? std::abs(nearest((s + 0.025) * 1888)) : std::abs(nearest((s + 0.03333) * 888));
         intensity = std::min(intensity, 255);
@@ -195,14 +195,14 @@ void paintSpectrum(MoveList& list, int32_t t, int32_t style, int32_t amount, flo
 
 }  // namespace
 
-void paintPicture(MoveList& list, int32_t t, int32_t style, int32_t amount, float speed) {
+void paintPicture(MoveList& list, int32_t t, int32_t style, int32_t amount, float speed, const float* spectrum) {
     if (list.frontImage.size() != size_t(list.width) * list.height || list.frontImage.empty()) return;
     drawPicture(list, t, speed);
     switch (style) {
         case 0: paintCircles(list, t, amount, speed); break;
         case 1: paintStrokes(list, t, amount, speed); break;
         case 10:
-        case 11: paintSpectrum(list, t, style, amount, speed); break;
+        case 11: paintSpectrum(list, t, style, amount, speed, spectrum); break;
         default: break;
     }
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/rounding.h"
 #include "timeline/script.h"
 
 namespace {
@@ -19,9 +20,9 @@ double sineValue(const Param& p, int32_t t, int32_t trackLength) {
 }
 
 double spectrumValue(const Param& p, const float* bands) {
-    int32_t w = std::min(roundHalfEvenToInt32(double(p.phase) * 511.0), SpectrumWidthMax);
+    int32_t w = std::min(nearest(double(p.phase) * 511.0), SpectrumWidthMax);
     int32_t h = w / 2;
-    int64_t c = int64_t(roundHalfEvenToInt32(double(p.frequency) * 511.0)) - h;
+    int64_t c = int64_t(nearest(double(p.frequency) * 511.0)) - h;
     double s = 0.0;
     if (bands) {
         // A triangular window of square-root weights peaking at band c + h;

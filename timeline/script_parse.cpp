@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/rounding.h"
 #include "timeline/script.h"
 
 namespace {
@@ -81,7 +82,7 @@ bool readParam(ScriptReader& r, Param& p, int32_t trackLength) {
             double v = readF64(r);
             // Keys after the first one at the track's end are read and dropped.
             if (ended) continue;
-            int32_t frame = roundHalfEvenToInt32((double(trackLength) + 1.0) * t);
+            int32_t frame = nearest((double(trackLength) + 1.0) * t);
             trackAddKey(p.curve, frame, 0.5f, float(v), 0.0f, 0.0f);
             ended = t > 0.999;
         }
@@ -194,7 +195,7 @@ std::string readScriptLine(ScriptReader& source) {
     return line;
 }
 
-int32_t secondsToFrames(double seconds) { return roundHalfEvenToInt32(seconds * 60.0); }
+int32_t secondsToFrames(double seconds) { return nearest(seconds * 60.0); }
 
 ScriptLoadResult parseTimeline(TimelineScript& timeline, const uint8_t* data, size_t size) {
     ScriptReader r;

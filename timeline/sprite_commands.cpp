@@ -1,5 +1,5 @@
 // The SPRITE commands: drawing, and the changes they make to sprite records.
-#include "app/clock.h"
+#include "core/clock.h"
 #include "textures/material.h"
 #include "timeline/sprite_effects.h"
 
@@ -86,7 +86,8 @@ void spriteExtendedCommand(EffectCall& call) {
     const float x = call.number("X"), y = call.number("Y"), r = call.number("R"), g = call.number("G");
     const float b = call.number("B"), a = call.number("A"), speed = call.number("SPEED");
     forEachSprite(call.text("NAME"),
-                  [&](Sprite& s) { warpSpriteGrid(s, call.localTime, style, x, y, r, g, b, a, speed); });
+                  [&](Sprite& s) { warpSpriteGrid(s, call.localTime, style, x, y, r, g, b, a, speed, call.windowWidth,
+                                                 call.windowHeight); });
 }
 
 void spriteMaterialCommand(EffectCall& call) {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "timeline/sprite_effects.h"
 
 namespace {

@@ -43,13 +43,13 @@ struct GridWarpView {
 void grabTextureSize(int32_t windowWidth, int32_t windowHeight, bool windowed, int32_t maxTextureSize,
                      int32_t& grabWidth, int32_t& grabHeight);
 
-// The view of the current GL state, window and launcher settings.
-GridWarpView currentGridWarpView();
+// The view of the current GL state, the window and the launcher settings.
+GridWarpView currentGridWarpView(int32_t windowWidth, int32_t windowHeight);
 
 // Rewrites the grid's texture coordinates and colours: style 0 wave, 1 screen,
 // 2 rescale, 3 twirl, 4 tunnel, 5 spiral (others, or a sprite without grid, do nothing).
 void warpSpriteGrid(Sprite& sprite, int32_t time, int32_t style, float x, float y, float r, float g, float b, float a,
-                    float speed);
+                    float speed, int32_t windowWidth, int32_t windowHeight);
 // The same with the display facts passed in.
 void warpSpriteGridWith(Sprite& sprite, int32_t time, int32_t style, float x, float y, float r, float g, float b,
                         float a, float speed, const GridWarpView& view);

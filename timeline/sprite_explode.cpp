@@ -2,7 +2,7 @@
 // under damping and gravity.
 #include <cmath>
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "render/random.h"
 #include "timeline/sprite_effects.h"
 

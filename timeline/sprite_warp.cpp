@@ -1,14 +1,13 @@
 // Grid warps of EXTENDED: new texture coordinates and plasma colours for every
 // grid vertex, and the size of a screen-grab texture they map.
-#include <GL/freeglut.h>
+#include <GL/gl.h>
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "app/caps.h"
-#include "app/shell.h"
+#include "core/graphics.h"
 #include "timeline/sprite_effects.h"
 
 namespace {
@@ -154,22 +153,22 @@ void grabTextureSize(int32_t windowWidth, int32_t windowHeight, bool windowed, i
     grabHeight = int32_t(std::min<int64_t>(h, maxTextureSize));
 }
 
-GridWarpView currentGridWarpView() {
+GridWarpView currentGridWarpView(int32_t windowWidth, int32_t windowHeight) {
     GridWarpView view;
     GLfloat colour[4];
     glGetFloatv(GL_CURRENT_COLOR, colour);
     view.alpha = colour[3];
-    view.windowWidth = glutGet(GLUT_WINDOW_WIDTH);
-    view.windowHeight = glutGet(GLUT_WINDOW_HEIGHT);
+    view.windowWidth = windowWidth;
+    view.windowHeight = windowHeight;
     grabTextureSize(view.windowWidth, view.windowHeight, LauncherSettings.windowed, GlCaps.maxTextureSize,
                     view.grabWidth, view.grabHeight);
     return view;
 }
 
 void warpSpriteGrid(Sprite& sprite, int32_t time, int32_t style, float x, float y, float r, float g, float b, float a,
-                    float speed) {
+                    float speed, int32_t windowWidth, int32_t windowHeight) {
     if (style < 0 || style > 5 || sprite.gridColumns <= 0 || sprite.gridRows <= 0) return;
-    warpSpriteGridWith(sprite, time, style, x, y, r, g, b, a, speed, currentGridWarpView());
+    warpSpriteGridWith(sprite, time, style, x, y, r, g, b, a, speed, currentGridWarpView(windowWidth, windowHeight));
 }
 
 void warpSpriteGridWith(Sprite& sprite, int32_t time, int32_t style, float x, float y, float r, float g, float b,

@@ -1,5 +1,5 @@
-// The command table of gltolv-tool. Each tools/*.cpp registers its subcommands
-// with a static ToolCommandRegistration; main() looks them up by name.
+// The command table of gltolv-tool. Each tool family (a folder below tools/,
+// built as its own library) defines its commands; main.cpp lists them in one table.
 #pragma once
 #include <string>
 #include <vector>
@@ -14,8 +14,11 @@ struct ToolCommand {
     ToolCommandFn run;
 };
 
-std::vector<ToolCommand>& toolCommands();
-
-struct ToolCommandRegistration {
-    explicit ToolCommandRegistration(const ToolCommand& c) { toolCommands().push_back(c); }
-};
+// Defined by the tool families.
+extern const ToolCommand PackCommand, LsCommand, CatCommand;  // tools/package
+extern const ToolCommand SqpCommand;                          // tools/sqp
+extern const ToolCommand TexCommand;                          // tools/tex
+extern const ToolCommand ImgCommand;                          // tools/img
+extern const ToolCommand SynthCommand;                        // tools/synth
+extern const ToolCommand CheckCommand;                        // tools/check
+extern const ToolCommand LiveCommand;                         // tools/live

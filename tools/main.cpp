@@ -1,32 +1,30 @@
 // gltolv-tool: builds and inspects the data files of a production.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "tools/commands.h"
 
-std::vector<ToolCommand>& toolCommands() {
-    static std::vector<ToolCommand> table;
-    return table;
+namespace {
+// Every command, in the order --help lists them.
+const ToolCommand* const Commands[] = {&CatCommand,  &CheckCommand, &ImgCommand, &LiveCommand, &LsCommand,
+                                       &PackCommand, &SqpCommand,   &SynthCommand, &TexCommand};
+}  // namespace
+
+// Prints a command's usage lines, each under the program name.
+static void printCommandUsage(FILE* out, const ToolCommand& c, const char* indent) {
+    std::string u = c.usage;
+    size_t start = 0;
+    while (start < u.size()) {
+        size_t end = u.find('\n', start);
+        if (end == std::string::npos) end = u.size();
+        std::fprintf(out, "%sgltolv-tool %s\n", indent, u.substr(start, end - start).c_str());
+        start = end + 1;
+    }
 }
 
 static void printUsage(FILE* out) {
-    std::fprintf(out, "usage: gltolv-tool COMMAND [ARGS...]\n\ncommands:\n");
-    auto cmds = toolCommands();
-    std::sort(cmds.begin(), cmds.end(), [](const ToolCommand& a, const ToolCommand& b) {
-        return std::strcmp(a.name, b.name) < 0;
-    });
-    for (const auto& c : cmds) {
-        // Indent every usage line under the command list.
-        std::string u = c.usage;
-        size_t start = 0;
-        while (start < u.size()) {
-            size_t end = u.find('\n', start);
-            if (end == std::string::npos) end = u.size();
-            std::fprintf(out, "  gltolv-tool %s\n", u.substr(start, end - start).c_str());
-            start = end + 1;
-        }
-    }
+    std::fprintf(out, "usage: gltolv-tool COMMAND [ARGS...]\n       gltolv-tool COMMAND --help\n\ncommands:\n");
+    for (const ToolCommand* c : Commands) printCommandUsage(out, *c, "  ");
 }
 
 int main(int argc, char** argv) {
@@ -35,10 +33,16 @@ int main(int argc, char** argv) {
         printUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
-    for (const auto& c : toolCommands()) {
-        if (!std::strcmp(c.name, argv[1])) {
+    for (const ToolCommand* c : Commands) {
+        if (!std::strcmp(c->name, argv[1])) {
             std::vector<std::string> args(argv + 2, argv + argc);
-            return c.run(args);
+            // Asking a command for help is not a usage error.
+            if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+                std::printf("usage:\n");
+                printCommandUsage(stdout, *c, "  ");
+                return 0;
+            }
+            return c->run(args);
         }
     }
     std::fprintf(stderr, "gltolv-tool: unknown command '%s'\n", argv[1]);

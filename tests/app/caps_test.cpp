@@ -2,8 +2,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include "app/caps.h"
+#include "app/gl_setup.h"
 #include "app/shell.h"
+#include "core/graphics.h"
 #include "platform/display.h"
 #include "test_support.h"
 

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/clock.h"
 #include "app/frame.h"
 #include "app/shell.h"
+#include "app/spectrum.h"
+#include "core/clock.h"
 #include "platform/sound.h"
 #include "test_support.h"
 #include "timeline/script.h"
@@ -19,13 +20,6 @@ TEST(Clock, ConversionsRoundHalvesToEven) {
     EXPECT_EQ(frameToMs(90), 1500);
     EXPECT_EQ(frameToMs(750), 12500);
     EXPECT_EQ(frameToMs(1), 17);  // 16.67
-    EXPECT_EQ(nearest(2.5), 2);
-    EXPECT_EQ(nearest(3.5), 4);
-    EXPECT_EQ(nearest(-0.5), 0);
-    // Values from data saturate instead of overflowing.
-    EXPECT_EQ(nearest(1e30), INT32_MAX);
-    EXPECT_EQ(nearest(-1e30), INT32_MIN);
-    EXPECT_EQ(nearest(std::nan("")), 0);
 }
 
 TEST(Clock, SpectrumIsALeakyAccumulator) {

@@ -4,10 +4,11 @@
 
 #include <cmath>
 
-#include "app/caps.h"
+#include "app/gl_setup.h"
 #include "app/loading.h"
 #include "app/screen_text.h"
 #include "app/shell.h"
+#include "core/graphics.h"
 #include "render/stats.h"
 #include "test_support.h"
 #include "timeline/script.h"

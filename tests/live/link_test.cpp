@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "app/clock.h"
 #include "app/frame.h"
 #include "app/live_link.h"
 #include "app/shell.h"
+#include "core/clock.h"
 #include "live_test_support.h"
 #include "platform/sound.h"
 #include "timeline/script.h"

@@ -6,8 +6,7 @@
 
 #include <fstream>
 
-#include "app/caps.h"
-#include "app/shell.h"
+#include "core/graphics.h"
 #include "test_support.h"
 #include "textures/gen.h"
 #include "textures/image_encode.h"
@@ -76,7 +75,8 @@ protected:
     std::filesystem::path oldDir;
     void SetUp() override {
         ensureGlWindow(800, 600);
-        resetShellState();
+        LauncherSettings = LauncherSettingsRecord{};
+        GlCaps = GlCapsRecord{};
         GlCaps = GlCapsRecord{};
         GlCaps.maxTextureSize = 2048;
         GlCaps.minFilter = GL_LINEAR_MIPMAP_LINEAR;
@@ -113,7 +113,7 @@ TEST_F(Materials, SectionBuildsEveryKindInOrder) {
     LauncherSettings.windowed = true;
     GlCaps.maxTextureSize = 256;
     testing::internal::CaptureStderr();
-    loadMaterials("defs.ini");
+    loadMaterials("defs.ini", 800, 600);
     std::string err = testing::internal::GetCapturedStderr();
     std::vector<std::string> names;
     for (const auto& m : MaterialList) names.push_back(m.name);
@@ -173,13 +173,13 @@ TEST_F(Materials, SectionBuildsEveryKindInOrder) {
 
 TEST_F(Materials, EmptyTextureInFullScreenFollowsTheWindow) {
     LauncherSettings.windowed = false;
-    loadMaterials("defs.ini");
+    loadMaterials("defs.ini", 800, 600);
     TexInfo sky = inspect(material("SKY")->texture);
     EXPECT_EQ(sky.width, 1024);  // 256, 512, 1024 >= 800
     EXPECT_EQ(sky.height, 1024);  // 128 .. 1024 >= 600
     MaterialList.clear();
     GlCaps.maxTextureSize = 512;
-    loadMaterials("defs.ini");
+    loadMaterials("defs.ini", 800, 600);
     sky = inspect(material("SKY")->texture);
     EXPECT_EQ(sky.width, 512);
     EXPECT_EQ(sky.height, 512);

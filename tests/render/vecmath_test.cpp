@@ -157,18 +157,3 @@ TEST(SegmentTriangle, HitsMissesAndCulling) {
     ASSERT_TRUE(segmentHitsTriangle({1, 1, 1}, {0, 0, -2}, big0, big1, big2, t, n, false, true));
     expectVec(n, 0, 0, 1);
 }
-
-TEST(Rounding, HalvesGoToTheEvenNeighbourAndExtremesSaturate) {
-    struct Case {
-        double in;
-        int32_t out;
-    };
-    const Case cases[] = {
-        {0.5, 0},       {1.5, 2},   {2.5, 2},   {-0.5, 0},    {-1.5, -2}, {-2.5, -2},
-        {0.6, 1},       {0.4, 0},   {-0.6, -1}, {90.0, 90},   {89.5, 90}, {90.5, 90},
-        {1e20, std::numeric_limits<int32_t>::max()}, {-1e20, std::numeric_limits<int32_t>::min()},
-        {std::numeric_limits<double>::infinity(), std::numeric_limits<int32_t>::max()},
-        {std::numeric_limits<double>::quiet_NaN(), 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(roundHalfEvenToInt32(c.in), c.out) << c.in;
-}

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <set>
 
+#include "core/clock.h"
 #include "sprite_fixture.h"
 #include "timeline/movelist_effects.h"
 #include "timeline/movelist_internal.h"
@@ -50,7 +51,7 @@ TEST(PaintPicture, ModesCombineSourceAndDestination) {
     for (const Case& c : cases) {
         MoveList m = filledList(4, 4, dst);
         setPicture(m, 2, 2, std::vector<uint32_t>(4, c.source), c.mode);
-        paintPicture(m, 0, 99, 0, 0.0f);
+        paintPicture(m, 0, 99, 0, 0.0f, nullptr);
         EXPECT_EQ(m.frontImage[0], c.expected) << int(c.mode) << " " << std::hex << c.source;
         EXPECT_EQ(m.frontImage[5], c.expected);
         EXPECT_EQ(m.frontImage[2], dst);  // outside the picture
@@ -67,7 +68,7 @@ TEST(PaintPicture, PositionSwingsAndIsClippedOnEverySide) {
     const float speed = speedForSwing(-1.0 / 3.0);
     const double phi = std::numbers::pi * speed;
     ASSERT_EQ(std::lround(4 * std::sin(phi * 0.8) * 0.5), -1);
-    paintPicture(m, 1, 99, 0, speed);
+    paintPicture(m, 1, 99, 0, speed, nullptr);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
             uint32_t expected = y < 3 ? pic[size_t(y + 1) * 6 + (x + 1)] : 0xff000000u;
@@ -76,7 +77,7 @@ TEST(PaintPicture, PositionSwingsAndIsClippedOnEverySide) {
     // At t = 0 the picture's corner is the list's corner.
     MoveList still = filledList(4, 4, 0xff000000u);
     setPicture(still, 6, 4, pic, PictureMode::Solid);
-    paintPicture(still, 0, 99, 0, speed);
+    paintPicture(still, 0, 99, 0, speed, nullptr);
     EXPECT_EQ(still.frontImage[0], 1u);
     EXPECT_EQ(still.frontImage[15], pic[3 * 6 + 3]);
 }
@@ -84,7 +85,7 @@ TEST(PaintPicture, PositionSwingsAndIsClippedOnEverySide) {
 TEST(PaintPicture, CirclesAreJitteredRingsOfTheWaveColour) {
     MoveList m = filledList(64, 64, 0xff000000u);
     resetRandomGenerators();
-    paintPicture(m, 0, 0, 1, 0.0f);  // amount 1: one circle; phi = 0
+    paintPicture(m, 0, 0, 1, 0.0f, nullptr);  // amount 1: one circle; phi = 0
     // Colour (255, 128, 255); radius 32 + 64 / 16 = 36 around (32, 32 + 8).
     // A pixel hit k times holds the colour mixed in k times.
     std::set<uint32_t> mixes;
@@ -103,15 +104,15 @@ TEST(PaintPicture, CirclesAreJitteredRingsOfTheWaveColour) {
     // A larger amount paints more circles, deterministically from the generator start.
     MoveList a = filledList(64, 64, 0xff000000u), b = a;
     resetRandomGenerators();
-    paintPicture(a, 17, 0, 4, 0.01f);
+    paintPicture(a, 17, 0, 4, 0.01f, nullptr);
     resetRandomGenerators();
-    paintPicture(b, 17, 0, 4, 0.01f);
+    paintPicture(b, 17, 0, 4, 0.01f, nullptr);
     EXPECT_EQ(a.frontImage, b.frontImage);
 }
 
 TEST(PaintPicture, StrokesSetDotsInTheirColoursAndNeedKeys) {
     MoveList m = filledList(64, 64, 0xff000000u);
-    paintPicture(m, 5, 1, 2, 0.0f);
+    paintPicture(m, 5, 1, 2, 0.0f, nullptr);
     // phi = 0 everywhere: every stroke has colour (255, 128, 255) and alpha 0.
     int painted = 0;
     for (uint32_t p : m.frontImage) {
@@ -122,16 +123,16 @@ TEST(PaintPicture, StrokesSetDotsInTheirColoursAndNeedKeys) {
     EXPECT_GT(painted, 30);
     // Amounts 0 and 1 build curves without keys: nothing to stroke.
     MoveList empty = filledList(64, 64, 0xff000000u);
-    paintPicture(empty, 5, 1, 1, 0.3f);
-    paintPicture(empty, 5, 1, 0, 0.3f);
+    paintPicture(empty, 5, 1, 1, 0.3f, nullptr);
+    paintPicture(empty, 5, 1, 0, 0.3f, nullptr);
     for (uint32_t p : empty.frontImage) ASSERT_EQ(p, 0xff000000u);
 }
 
 TEST(PaintPicture, SpectrumDotsUseAtMost512ColumnsAcrossTheWidth) {
-    for (float& b : SpectrumBands) b = 0.0f;
+    static const float silence[SpectrumBandsCount] = {};
     auto paint = [](int32_t amount) {
         MoveList m = filledList(256, 64, 0xff000000u);
-        paintPicture(m, 0, 10, amount, 0.0f);
+        paintPicture(m, 0, 10, amount, 0.0f, silence);
         return m.frontImage;
     };
     const auto at600 = paint(600);
@@ -146,20 +147,19 @@ TEST(PaintPicture, SpectrumDotsUseAtMost512ColumnsAcrossTheWidth) {
     for (int x = 0; x < 256; ++x) EXPECT_NE(at600[16 * 256 + x], 0xff000000u) << x;
     // Intensity 47 at silence: (cos 0 + 3) x 47 / 4 = 47 and (sin 0 + 3) x 47 / 4 = 35.25.
     MoveList one = filledList(8, 8, 0u);
-    paintPicture(one, 0, 10, 1, 0.0f);  // one column: band 0 at x = 0, no division by zero
+    paintPicture(one, 0, 10, 1, 0.0f, silence);  // one column: band 0 at x = 0, no division by zero
     EXPECT_EQ(one.frontImage[2 * 8], mixHalf(47u | 35u << 8 | 47u << 16, 0u));
     EXPECT_EQ(one.frontImage[2 * 8 + 1], 0u);
 }
 
 TEST(PaintPicture, SpectrumRingsFollowTheBands) {
-    for (float& b : SpectrumBands) b = 0.0f;
+    float bands[SpectrumBandsCount] = {};
     MoveList quiet = filledList(64, 64, 0xff000000u), loud = quiet;
     resetRandomGenerators();
-    paintPicture(quiet, 0, 11, 4, 0.0f);
-    for (float& b : SpectrumBands) b = 0.2f;
+    paintPicture(quiet, 0, 11, 4, 0.0f, bands);
+    for (float& b : bands) b = 0.2f;
     resetRandomGenerators();
-    paintPicture(loud, 0, 11, 4, 0.0f);
-    for (float& b : SpectrumBands) b = 0.0f;
+    paintPicture(loud, 0, 11, 4, 0.0f, bands);
     auto count = [](const MoveList& m) {
         int n = 0;
         for (uint32_t p : m.frontImage) n += p != 0xff000000u;

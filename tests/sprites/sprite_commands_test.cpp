@@ -61,8 +61,8 @@ TEST_F(SpriteCommands, AnimateColourStateAndMaterialWriteMatchingSprites) {
     script.tracks = {track(0, 5, {effect("SPRITE", "MATERIAL",
                                          {txt("NAME", "LOGO"), txt("MATERIALN", "LOGO"), txt("ENV", "DECAL")}),
                                   effect("SPRITE", "STATE", {txt("NAME", ""), num("FLIPX", 0)})})};
-    runTimeline(script, 3, 2, true, 0, 63);
-    runTimeline(script, 50, 49, true, 0, 63);
+    runTimeline(script, FrameInputs{3, 2, W, H, nullptr}, true, 0, 63);
+    runTimeline(script, FrameInputs{50, 49, W, H, nullptr}, true, 0, 63);
     EXPECT_EQ(SpriteList[0].texture, tex);
     EXPECT_EQ(SpriteList[0].textureEnv, GL_REPLACE);
     EXPECT_TRUE(SpriteList[0].flipX);

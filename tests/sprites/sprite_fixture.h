@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/caps.h"
-#include "app/shell.h"
+#include "core/graphics.h"
 #include "render/random.h"
 #include "test_support.h"
 #include "textures/material.h"
@@ -94,7 +93,8 @@ protected:
     TimelineScript script;
     void SetUp() override {
         ensureGlWindow(W, H);
-        resetShellState();
+        LauncherSettings = LauncherSettingsRecord{};
+        GlCaps = GlCapsRecord{};
         resetRandomGenerators();
         GlCaps.maxTextureSize = 2048;
         SpriteList.clear();
@@ -125,7 +125,7 @@ protected:
     // One track from frame 0 holding the effects; runs frame `frame` after `previous`.
     void run(std::vector<Effect> effects, int32_t frame = 10, int32_t previous = -1) {
         script.tracks = {track(0, 1000, std::move(effects))};
-        runTimeline(script, frame, previous < 0 ? frame : previous, true, 0, 63);
+        runTimeline(script, FrameInputs{frame, previous < 0 ? frame : previous, W, H, nullptr}, true, 0, 63);
     }
     // A 2 x 2 texture: red top left, green top right, blue bottom left, white bottom right.
     int32_t quadrantTexture(const std::string& material) {

@@ -9,7 +9,7 @@
 
 #include "synth_test_util.h"
 #include "test_support.h"
-#include "tools/synth_encode.h"
+#include "tools/synth/synth_encode.h"
 
 using synthtest::render;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "synth_test_util.h"
-#include "tools/synth_effects.h"
+#include "tools/synth/synth_effects.h"
 
 using synthtest::parse;
 using synthtest::peak;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/synth_render.h"
-#include "tools/synth_song.h"
+#include "tools/synth/synth_render.h"
+#include "tools/synth/synth_song.h"
 
 namespace synthtest {
 

@@ -4,15 +4,17 @@
 
 #include <algorithm>
 
-#include "app/caps.h"
-#include "app/shell.h"
+#include "core/graphics.h"
 #include "test_support.h"
 #include "textures/material.h"
-#include "timeline/gl_state.h"
+#include "timeline/gl_commands.h"
 #include "timeline/interpreter.h"
 
 namespace {
 constexpr int W = 640, H = 480;
+
+// One picture at `frame` after `previous` in the test window, with silence.
+FrameInputs frameAt(int32_t frame, int32_t previous) { return FrameInputs{frame, previous, W, H, nullptr}; }
 
 Param num(const char* name, float v) {
     Param p;
@@ -70,7 +72,8 @@ protected:
     TimelineScript script;
     void SetUp() override {
         ensureGlWindow(W, H);
-        resetShellState();
+        LauncherSettings = LauncherSettingsRecord{};
+        GlCaps = GlCapsRecord{};
         GlCaps.maxTextureSize = 2048;
         glViewport(0, 0, W, H);
         glDisable(GL_BLEND);
@@ -83,7 +86,7 @@ protected:
         resetStipplePattern();
     }
     void run(int32_t frame, int32_t previous = -1) {
-        runTimeline(script, frame, previous < 0 ? frame : previous, true, 0, 63);
+        runTimeline(script, frameAt(frame, previous < 0 ? frame : previous), true, 0, 63);
     }
 };
 
@@ -150,7 +153,7 @@ TEST_F(Interpreter, FullScreenPolyBlendsAndRestoresColourAndState) {
                            {poly(0, 0, 1), state("BLEND", 1), state("BLENDFUNC", 0), poly(1, 0, 0, 0.5f),
                             effect("GL", "CLEARCOLOR", {num("R", 0.5f), num("G", 0.25f), num("B", 1), num("A", 1)})})};
     glColor4f(0.1f, 0.2f, 0.3f, 0.4f);
-    runTimeline(script, 1, 1, false, 0, 63);  // no end-of-pass reset
+    runTimeline(script, frameAt(1, 1), false, 0, 63);  // no end-of-pass reset
     RGB p = pixel(W / 2, H / 2);
     EXPECT_NEAR(p[0], 128, 1);
     EXPECT_EQ(p[1], 0);
@@ -183,13 +186,13 @@ TEST_F(Interpreter, StateTable) {
     };
     for (auto c : cases) {
         script.tracks = {track(0, 0, 10, {state(c.name, c.value)})};
-        runTimeline(script, 1, 1, false, 0, 63);
+        runTimeline(script, frameAt(1, 1), false, 0, 63);
         GLint v;
         glGetIntegerv(c.query, &v);
         EXPECT_EQ(v, c.expected) << c.name << " " << c.value;
     }
     script.tracks = {track(0, 0, 10, {state("BLEND", 1), state("ALPHA", 0.3f)})};
-    runTimeline(script, 1, 1, false, 0, 63);
+    runTimeline(script, frameAt(1, 1), false, 0, 63);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     GLfloat c[4];
     glGetFloatv(GL_CURRENT_COLOR, c);
@@ -205,7 +208,7 @@ TEST_F(Interpreter, StateClearUsesTheBitsOfTheValue) {
         glClear(GL_DEPTH_BUFFER_BIT);
         glClearDepth(0.25);
         script.tracks = {track(0, 0, 10, {poly(1, 0, 0), state("CLEAR", value)})};
-        runTimeline(script, 1, 1, false, 0, 63);
+        runTimeline(script, frameAt(1, 1), false, 0, 63);
         GLfloat depth = 0;
         glReadPixels(3, 3, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
         if (value == 0) {
@@ -263,7 +266,7 @@ TEST_F(Interpreter, StippleShowsTheFlyThenAPermanentRandomPattern) {
 TEST_F(Interpreter, ViewportFractionsLimitsAndRestore) {
     GLint vp[4];
     script.tracks = {track(0, 0, 10, {viewport(-0.5f, -0.5f, -0.5f, -0.5f)})};
-    runTimeline(script, 1, 1, true, 0, 63);
+    runTimeline(script, frameAt(1, 1), true, 0, 63);
     // The end of the main pass gives the full viewport back.
     glGetIntegerv(GL_VIEWPORT, vp);
     EXPECT_EQ(vp[2], W);
@@ -284,7 +287,7 @@ TEST_F(Interpreter, ViewportFractionsLimitsAndRestore) {
     EXPECT_EQ(pixel(511, 50), (RGB{0, 0, 255}));
     EXPECT_EQ(pixel(513, 50), (RGB{0, 0, 0}));
     // Outside the main pass VIEWPORT does nothing.
-    runTimeline(script, 1, 1, false, 0, 63);
+    runTimeline(script, frameAt(1, 1), false, 0, 63);
     glGetIntegerv(GL_VIEWPORT, vp);
     EXPECT_EQ(vp[2], W);
 }

@@ -1,0 +1,59 @@
+// The graphics state that never changes after start-up, reshape and idle.
+#include "app/gl_setup.h"
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+
+#include "app/shell.h"
+#include "core/graphics.h"
+
+namespace {
+constexpr float FixedAspect = 1.3333f;
+}  // namespace
+
+void setFixedState() {
+    glutSetCursor(GLUT_CURSOR_NONE);
+    if (GlCaps.hardwareAccelerated) glShadeModel(GL_SMOOTH);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    if (GlCaps.textureCompression) glHint(GL_TEXTURE_COMPRESSION_HINT_ARB, GL_NICEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DITHER);
+    glutReshapeFunc(reshapeCallback);
+    glutIdleFunc(idleCallback);
+    glutWindowStatusFunc(windowStatusCallback);
+}
+
+void reshapeCallback(int width, int height) {
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    if (height == 0) height = 1;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    double aspect = Projection.fixedAspect ? FixedAspect * Projection.aspectMultiplier
+                                        : static_cast<double>(width) / height * Projection.aspectMultiplier;
+    gluPerspective(Projection.fieldOfView, aspect, 1.0, Projection.farDistance);
+    glMatrixMode(static_cast<GLenum>(mode));
+}
+
+namespace {
+bool WindowUnseen = false;
+void (*FrameDriver)() = nullptr;
+}  // namespace
+
+void setFrameDriver(void (*frame)()) { FrameDriver = frame; }
+
+void windowStatusCallback(int state) { WindowUnseen = state == GLUT_HIDDEN || state == GLUT_FULLY_COVERED; }
+
+void idleCallback() {
+    if (WindowUnseen && FrameDriver)
+        FrameDriver();
+    else
+        glutPostRedisplay();
+}

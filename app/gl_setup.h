@@ -1,0 +1,13 @@
+// The graphics state that never changes after start-up, and the reshape and idle
+// callbacks. Detecting what the driver offers is core/graphics.h's job.
+#pragma once
+
+void setFixedState();
+void reshapeCallback(int width, int height);
+void idleCallback();
+void windowStatusCallback(int state);
+
+// The frame function the idle callback runs itself while the window is hidden
+// or fully covered: the toolkit skips redisplays of windows nobody can see, but
+// the production goes on with its music and must reach its end.
+void setFrameDriver(void (*frame)());

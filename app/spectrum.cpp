@@ -1,0 +1,9 @@
+// The spectrum's leaky accumulator.
+#include "app/spectrum.h"
+
+#include "core/clock.h"
+
+void smoothSpectrum(float* bands, const float* source) {
+    for (int i = 0; i < SpectrumBandsCount; ++i)
+        bands[i] = bands[i] * SpectrumDecay + (source ? source[i] : 0.0f);
+}

@@ -1,0 +1,53 @@
+// The graphics context every drawing module reads: the launcher's choices and the
+// capabilities of the driver. The shell (app/) writes both once at start-up, before
+// anything loads; textures/, timeline/ and render/ only read them. Making the
+// window and the per-frame state (window size, spectrum) are app/'s job: those
+// reach the lower floors as arguments.
+#pragma once
+#include <GL/gl.h>
+
+#include <cstdint>
+
+struct LauncherSettingsRecord {
+    int32_t width = 0, height = 0, bits = 0;  // display mode
+    bool fullScreen = false;
+    bool textureCompression = false;
+    bool trilinear = false;
+    int32_t textureDepth = 0;                 // 0 Default, 1 16 bit, 2 32 bit
+    int32_t soundOutput = 0;                  // 0 Default, 1 No Sound, 2 desktop server, 3 hardware device
+    bool windowed = false;                    // true when the display is a window
+};
+
+using LockArraysFn = void (*)(GLint first, GLsizei count);
+using UnlockArraysFn = void (*)();
+using ActiveTextureFn = void (*)(GLenum texture);
+
+struct GlCapsRecord {
+    bool hardwareAccelerated = true;  // false for the generic software renderer
+    GLenum minFilter = GL_NEAREST;
+    GLenum magFilter = GL_NEAREST;
+    bool compiledArrays = false;
+    LockArraysFn lockArrays = nullptr;
+    UnlockArraysFn unlockArrays = nullptr;
+    bool multitexture = false;
+    ActiveTextureFn clientActiveTexture = nullptr;
+    ActiveTextureFn activeTexture = nullptr;
+    bool combine = false;
+    bool add = false;
+    bool textureCompression = false;
+    bool edgeClamp = false;
+    bool dot3 = false;
+    int32_t maxTextureSize = 0;       // the driver's value, at most 2048
+};
+
+// Written by the launcher or the command line; read by texture upload and drawing.
+extern LauncherSettingsRecord LauncherSettings;
+// Written once by detectCapabilities; read by texture upload and the renderer.
+extern GlCapsRecord GlCaps;
+
+// Inspects the current GL context (vendor, extensions, entry points, texture size)
+// with the launcher's trilinear and compression choices; shows the warnings.
+void detectCapabilities();
+
+// Driver facts passed in, so tests can run detection against made-up drivers.
+void detectCapabilitiesFrom(const char* vendor, int32_t driverMaxTextureSize);

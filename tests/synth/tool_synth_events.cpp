@@ -1,3 +1,0 @@
-// Compiles tools/synth_events.cpp into the test program: the synthesizer lives in gltolv-tool,
-// which builds no library, and each source gets its own translation unit as it does there.
-#include "tools/synth_events.cpp"

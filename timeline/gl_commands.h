@@ -1,0 +1,30 @@
+// The commands of the "GL" effect type: clear colour, full-screen polygons, GL
+// state switches, stipple, viewport and grab-to-texture, with the viewport
+// bookkeeping the interpreter closes each main pass with.
+#pragma once
+#include <GL/gl.h>
+
+#include <cstdint>
+
+#include "timeline/interpreter.h"
+
+void glFullScreenPoly(EffectCall& call);
+void glClearColorCommand(EffectCall& call);
+void glStateCommand(EffectCall& call);
+void glViewportCommand(EffectCall& call);
+void glGrabCommand(EffectCall& call);
+
+// The stipple pattern (32 x 32 bits), initially the fly.
+extern uint8_t StipplePattern[128];
+void resetStipplePattern();
+
+struct ViewportStateRecord {
+    bool changed = false;      // a VIEWPORT or GRAB changed the viewport in this main pass
+    GLint saved[4] = {0, 0, 0, 0};
+};
+
+// Written by the GL commands; reset at the start of every main pass.
+extern ViewportStateRecord ViewportState;
+
+void saveViewport();
+void restoreSavedViewport();

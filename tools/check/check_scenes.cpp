@@ -1,0 +1,404 @@
+// gltolv-tool check: the scene sections [3DS], [OBJS], [LIGHTS] and [LODTERRAIN],
+// walked in file order as the scene parser walks them.
+#include <algorithm>
+
+#include "textures/gen.h"
+#include "tools/check/check.h"
+
+namespace check {
+
+namespace {
+
+constexpr int MaxVertexFrames = 50;
+
+// The scene parser's state while it walks the file.
+struct SceneWalk {
+    CheckReport& report;
+    Production& p;
+    std::string section{};
+    bool sceneInSection = false;  // this [3DS] or [LODTERRAIN] section created a scene
+    std::string pattern{};        // CURRENTOBJ / CURRENTLIGHT, shared, never reset
+
+    SceneDef* scene() { return p.scenes.empty() ? nullptr : &p.scenes.back(); }
+    size_t available() const { return p.materials.size(); }
+
+    void warn(const DefinitionLine& l, const std::string& text) {
+        report.add(Severity::Warning, DefinitionName, l.number, text);
+    }
+
+    void floats(const DefinitionLine& l, size_t from, size_t to, const char* what) {
+        for (size_t i = from; i <= to && i < l.values.size(); ++i) checkFloat(report, l, i, what);
+    }
+
+    void mode(const DefinitionLine& l, size_t index) {
+        if (index < l.values.size())
+            checkKeyword(report, l, index, "texture mode", {"MODULATE", "REPLACE"}, "the mode stays as it was");
+    }
+
+    void material(const DefinitionLine& l, size_t index) {
+        checkMaterialRef(report, l, index, p, available(), "the texture stays as it was");
+    }
+
+    // Reads the model's names into the scene; false when the loader gets nothing from it.
+    void loadModel(const DefinitionLine& l, const std::string& file, SceneDef& s) {
+        const Resource* r = namedFile(report, l.number, "model", file);
+        if (!r) return;
+        ModelNames names;
+        std::string problem;
+        if (!scanModel(r->bytes, names, problem)) {
+            report.add(Severity::Error, DefinitionName, l.number,
+                       "model " + quoted(file) + " " + problem + "; the scene stays empty");
+            return;
+        }
+        if (names.lightsInFile > MaxSceneLights)
+            warn(l, "model " + quoted(file) + " has " + std::to_string(names.lightsInFile) +
+                        " lights; the player keeps the first " + std::to_string(MaxSceneLights));
+        s.objects.insert(s.objects.end(), names.objects.begin(), names.objects.end());
+        s.lights = names.lights;
+        s.cameras = names.cameras;
+        s.namesKnown = true;
+    }
+
+    void startScene(const DefinitionLine& l, const char* key) {
+        if (sceneInSection)
+            warn(l, std::string("a second ") + key + " in one [" + section +
+                        "] section; the scene above it is never finished (its objects are not set up)");
+        sceneInSection = true;
+    }
+
+    // Keys that act on the current scene: false when there is none.
+    bool needScene(const DefinitionLine& l) {
+        if (!scene()) {
+            warn(l, l.key + " comes before any scene; the player skips it");
+            return false;
+        }
+        if (section == "3DS" && !sceneInSection)
+            warn(l, l.key + " comes before this section's SCENENAME, so it acts on the scene above (" +
+                        quoted(scene()->name) + ")");
+        return true;
+    }
+
+    // Keys that act on the objects or lights the pattern selects.
+    void needPattern(const DefinitionLine& l, const char* setter) {
+        if (pattern.empty()) warn(l, l.key + " comes before any " + setter + ", so it selects nothing");
+    }
+
+    void setPattern(const DefinitionLine& l, const std::vector<std::string>& names, const char* kind) {
+        pattern = l.values[0];
+        SceneDef* s = scene();
+        if (!s || !s->namesKnown) return;
+        bool any = std::any_of(names.begin(), names.end(),
+                               [&](const std::string& n) { return n.find(pattern) != std::string::npos; });
+        if (!any)
+            warn(l, l.key + " " + quoted(pattern) + " matches no " + kind + " of scene " + quoted(s->name) +
+                        "; the keys after it change nothing");
+    }
+
+    void threeDs(const DefinitionLine& l) {
+        if (l.key == "SCENENAME") {
+            if (!checkValueCount(report, l, 1, 1)) return;
+            startScene(l, "SCENENAME");
+            SceneDef s;
+            s.name = l.values[0];
+            s.line = l.number;
+            loadModel(l, l.values[0], s);
+            p.scenes.push_back(std::move(s));
+            return;
+        }
+        static const char* const keys[] = {"LODTERRAIN", "AMBIENT", "SHADOW", "ADDSHADOW",
+                                           "SHADOWSTRENGTH", "FOG", "MORPH", "PARSYS"};
+        if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return l.key == k; })) {
+            unknownKey(report, l);
+            return;
+        }
+        if (!needScene(l)) return;
+        size_t n = l.values.size();
+        if (l.key == "LODTERRAIN") {
+            if (!checkValueCount(report, l, 1, 1)) return;
+            if (std::find(p.terrains.begin(), p.terrains.end(), l.values[0]) == p.terrains.end())
+                warn(l, "LODTERRAIN: no terrain named " + quoted(l.values[0]) +
+                            " is defined above this line; the key does nothing");
+        } else if (l.key == "AMBIENT") {
+            if (n == 1 || n == 2) {
+                warn(l, "AMBIENT needs 3 values (r, g, b) or none; with " + std::to_string(n) +
+                            " the player skips the line");
+                return;
+            }
+            if (n > 0 && checkValueCount(report, l, 3, 3)) floats(l, 0, 2, "colour");
+        } else if (l.key == "SHADOW" || l.key == "ADDSHADOW" || l.key == "SHADOWSTRENGTH") {
+            if (checkValueCount(report, l, 1, 1)) floats(l, 0, 0, l.key == "SHADOWSTRENGTH" ? "strength" : "flag");
+        } else if (l.key == "FOG") {
+            if (!checkValueCount(report, l, 6, 6)) return;
+            floats(l, 0, 2, "colour");
+            floats(l, 3, 3, "density");
+            floats(l, 4, 5, "distance");
+        } else if (l.key == "MORPH") {
+            if (!checkValueCount(report, l, 1, 4)) return;
+            checkInt(report, l, 0, "frames");
+            if (n == 2 || n == 3)
+                warn(l, "MORPH scale needs values 2-4 (sx, sy, sz); with " + std::to_string(n) +
+                            " values the player ignores them");
+            if (n >= 4) floats(l, 1, 3, "scale");
+        } else if (l.key == "PARSYS") {
+            parsys(l);
+        }
+    }
+
+    void parsys(const DefinitionLine& l) {
+        if (!checkValueCount(report, l, 22, 22)) return;
+        SceneDef& s = *scene();
+        std::vector<std::string> matched;
+        for (const std::string& light : s.lights)
+            if (light.find(l.values[0]) != std::string::npos) matched.push_back(light);
+        if (findMaterialDef(p, l.values[1], available()) < 0) {
+            if (available() == 0)
+                warn(l, "PARSYS " + valueLabel(1, "material") + ": no material is named " + quoted(l.values[1]) +
+                            " and none is defined above; the particles get no texture");
+            else
+                warn(l, "PARSYS " + valueLabel(1, "material") + ": no material is named " + quoted(l.values[1]) +
+                            "; the player uses the last material, " + quoted(p.materials[available() - 1].name));
+        }
+        // "?" takes a matching light's colour; without one it is no number.
+        bool lightColours = !s.namesKnown || !matched.empty();
+        for (size_t i = 2; i <= 4; ++i)
+            if (!(lightColours && l.values[i] == "?")) checkFloat(report, l, i, "colour");
+        floats(l, 5, 7, "position");
+        floats(l, 8, 10, "velocity");
+        floats(l, 11, 13, "gravity");
+        checkInt(report, l, 14, "count");
+        checkInt(report, l, 15, "lifetime");
+        checkInt(report, l, 16, "random lifetime");
+        floats(l, 17, 17, "size");
+        floats(l, 18, 18, "random position");
+        floats(l, 19, 19, "random velocity");
+        floats(l, 20, 21, "flag");
+        if (matched.empty()) s.particleSystems.push_back(l.values[0]);
+        else s.particleSystems.insert(s.particleSystems.end(), matched.begin(), matched.end());
+    }
+
+    void objs(const DefinitionLine& l) {
+        static const char* const keys[] = {"CURRENTOBJ", "SURFACE",    "SHADOW",  "COPY",      "BLENDFUNC",
+                                           "FLEX",       "TOON",       "TEXTUREMAP", "REFRACTMAP", "FURMAP",
+                                           "GLOSSMAP",   "BUMPMAP",    "ENVMAP",  "SILHOUETTE", "VERTEXFX"};
+        if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return l.key == k; })) {
+            unknownKey(report, l);
+            return;
+        }
+        if (!needScene(l)) return;
+        size_t n = l.values.size();
+        if (l.key == "CURRENTOBJ") {
+            if (checkValueCount(report, l, 1, 1)) setPattern(l, scene()->objects, "object");
+            return;
+        }
+        needPattern(l, "CURRENTOBJ");
+        const std::vector<const char*> sources = {"SRCA", "DSTC", "ONE"};
+        if (l.key == "SURFACE") {
+            if (checkValueCount(report, l, 10, 10)) floats(l, 0, 9, "surface");
+        } else if (l.key == "SHADOW") {
+            if (checkValueCount(report, l, 1, 1)) floats(l, 0, 0, "flag");
+        } else if (l.key == "COPY") {
+            if (checkValueCount(report, l, 2, 7)) floats(l, 0, 6, "copy");
+        } else if (l.key == "BLENDFUNC") {
+            if (!checkValueCount(report, l, 2, 2)) return;
+            checkKeyword(report, l, 0, "source", sources, "that factor stays as it was");
+            checkKeyword(report, l, 1, "destination", {"ONE", "SRCC", "ONEM"}, "that factor stays as it was");
+        } else if (l.key == "FLEX") {
+            if (!checkValueCount(report, l, 1, 11)) return;
+            if (n >= 11) {
+                floats(l, 0, 9, "flex");
+                checkInt(report, l, 10, "subdivisions");
+            } else {
+                if (n > 1)
+                    warn(l, "FLEX with " + std::to_string(n) +
+                                " values is read as a collision word only (the full form needs 11)");
+                checkKeyword(report, l, 0, "collision", {"BBOX", "VERTEX", "NONE"}, "only the flex flag is cleared");
+            }
+        } else if (l.key == "TOON") {
+            if (!checkValueCount(report, l, 3, 5)) return;
+            floats(l, 0, 2, "colour");
+            if (n == 4) warn(l, "TOON blend factors need both words (5 values); the player ignores the fourth");
+            if (n >= 5) {
+                checkKeyword(report, l, 3, "source", sources, "that factor stays as it was");
+                checkKeyword(report, l, 4, "destination", {"ONE", "SRCC"}, "that factor stays as it was");
+            }
+        } else if (l.key == "TEXTUREMAP") {
+            if (n == 0) return;
+            if (!checkValueCount(report, l, 1, 4)) return;
+            material(l, 0);
+            mode(l, 1);
+            if (n == 3) warn(l, "TEXTUREMAP screen scaling needs values 3 and 4; the player ignores the third");
+            if (n >= 4) floats(l, 2, 3, "scale");
+        } else if (l.key == "REFRACTMAP") {
+            if (!checkValueCount(report, l, 2, 3)) return;
+            material(l, 0);
+            floats(l, 1, 1, "offset");
+            mode(l, 2);
+        } else if (l.key == "FURMAP") {
+            if (!checkValueCount(report, l, 8, 9)) return;
+            material(l, 0);
+            floats(l, 1, 7, "fur");
+            mode(l, 8);
+        } else if (l.key == "GLOSSMAP") {
+            if (!checkValueCount(report, l, 1, 2)) return;
+            material(l, 0);
+            mode(l, 1);
+        } else if (l.key == "BUMPMAP") {
+            if (!checkValueCount(report, l, 2, 3)) return;
+            material(l, 0);
+            material(l, 1);
+            if (n >= 3) bumpPicture(l, l.values[2]);
+        } else if (l.key == "ENVMAP") {
+            if (!checkValueCount(report, l, 1, 8)) return;
+            material(l, 0);
+            if (n >= 2 && n < 8) warn(l, "ENVMAP planes need LINEAR and six numbers (8 values); the player ignores them");
+            if (n >= 8) {
+                if (l.values[1] != "LINEAR") warn(l, "ENVMAP value 2 is not LINEAR; the player ignores the planes");
+                else floats(l, 2, 7, "plane");
+            }
+        } else if (l.key == "SILHOUETTE") {
+            if (!checkValueCount(report, l, 1, 2)) return;
+            checkInt(report, l, 0, "width");
+            floats(l, 1, 1, "flag");
+        } else if (l.key == "VERTEXFX") {
+            int32_t frames = 0;
+            if (checkValueCount(report, l, 1, 1) && checkInt(report, l, 0, "frames", &frames) &&
+                frames > MaxVertexFrames)
+                warn(l, "VERTEXFX asks for " + std::to_string(frames) + " frames; an object holds at most " +
+                            std::to_string(MaxVertexFrames));
+        }
+    }
+
+    void bumpPicture(const DefinitionLine& l, const std::string& file) {
+        int w = 0, h = 0, bits = 0;
+        const Resource* r = namedFile(report, l.number, "bump picture", file);
+        if (r && checkPicture(report, l.number, file, *r, w, h, bits) && bits != 24)
+            report.add(Severity::Error, DefinitionName, l.number,
+                       "bump picture " + quoted(file) + " has " + std::to_string(bits) +
+                           " bits per pixel; the bump map needs a 24-bit picture");
+    }
+
+    void lights(const DefinitionLine& l) {
+        static const char* const keys[] = {"CURRENTLIGHT", "TEXTUREMAP", "SIZE", "PULSATE"};
+        if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return l.key == k; })) {
+            unknownKey(report, l);
+            return;
+        }
+        if (!needScene(l)) return;
+        if (l.key == "CURRENTLIGHT") {
+            if (checkValueCount(report, l, 1, 1)) setPattern(l, scene()->lights, "light");
+            return;
+        }
+        needPattern(l, "CURRENTLIGHT");
+        if (l.key == "TEXTUREMAP") {
+            if (!checkValueCount(report, l, 2, 2)) return;
+            material(l, 0);
+            material(l, 1);
+        } else if (l.key == "SIZE") {
+            if (checkValueCount(report, l, 1, 1)) floats(l, 0, 0, "size");
+        } else if (l.key == "PULSATE") {
+            if (checkValueCount(report, l, 3, 3)) floats(l, 0, 2, "pulse");
+        }
+    }
+
+    void terrainSize(const DefinitionLine& l, size_t index, const char* what, int32_t& size) {
+        if (!checkInt(report, l, index, what, &size)) return;
+        if (size < 2 || size > GenMaxSize || (size & (size - 1)) != 0)
+            report.add(Severity::Error, DefinitionName, l.number,
+                       "PARAM " + valueLabel(index, what) + ": terrain size " + std::to_string(size) +
+                           " is not a power of two from 2 to " + std::to_string(GenMaxSize) +
+                           "; the terrain maps cannot wrap");
+    }
+
+    void terrain(const DefinitionLine& l) {
+        if (l.key != "PARAM") {
+            unknownKey(report, l);
+            return;
+        }
+        if (!checkValueCount(report, l, 14, 16)) return;
+        startScene(l, "PARAM");
+        const auto& v = l.values;
+        size_t n = v.size();
+        const std::string& name = v[0];
+        if (std::find(p.terrains.begin(), p.terrains.end(), name) != p.terrains.end())
+            warn(l, "terrain " + quoted(name) + " is already defined; the LODTERRAIN key finds the first");
+        int32_t width = 0, height = 0;
+        terrainSize(l, 1, "width", width);
+        terrainSize(l, 2, "height", height);
+        if (v[3].find(".TEX") != std::string::npos) {
+            if (const Resource* r = namedFile(report, l.number, "height-map program", v[3]))
+                checkTexProgram(report, l.number, v[3], *r);
+        } else {
+            checkFloat(report, l, 3, "height strength");
+        }
+        int32_t detail = 0;
+        if (checkInt(report, l, 8, "detail level", &detail) && (detail < 0 || detail > 4))
+            warn(l, "PARAM " + valueLabel(8, "detail level") + ": " + std::to_string(detail) + " is outside 0-4");
+        bool namedMaterial = !v[9].empty() && v[9][0] >= 'A' && v[9][0] <= 'Z';
+        bool newMaterial = false;
+        if (namedMaterial) {
+            if (findMaterialDef(p, v[9], available()) < 0)
+                warn(l, "PARAM " + valueLabel(9, "material") + ": no material is named " + quoted(v[9]) +
+                            (available() ? "; the player uses the last material, " +
+                                               quoted(p.materials[available() - 1].name)
+                                         : std::string("; there is no material to use")));
+        } else {
+            float opacity = 1.0f;
+            floats(l, 4, 6, "colour");
+            floats(l, 7, 7, "noise strength");
+            if (checkFloat(report, l, 9, "opacity", &opacity) && !(opacity >= 0.0f && opacity <= 1.0f))
+                warn(l, "PARAM " + valueLabel(9, "opacity") + ": " + v[9] + " is outside 0-1");
+            newMaterial = true;
+        }
+        floats(l, 10, 12, "size");
+        std::string model;
+        if (n >= 15 && v[14].find(".3DS") != std::string::npos) model = v[14];
+        else if (n >= 16 && v[15].find(".3DS") != std::string::npos) model = v[15];
+        if (n >= 15 && model != v[14] && v[14] != "MODULATE" && v[14] != "REPLACE")
+            warn(l, "PARAM " + valueLabel(14, "mode or model") + ": " + quoted(v[14]) +
+                        " is neither MODULATE, REPLACE nor a .3DS model; the player ignores it");
+        if (n >= 16 && model != v[15])
+            warn(l, "PARAM " + valueLabel(15, "model") + ": " + quoted(v[15]) +
+                        (model.empty() ? " is not a .3DS model" : " comes after the model of value 15") +
+                        "; the player ignores it");
+        SceneDef s;
+        s.name = name;
+        s.line = l.number;
+        s.terrain = true;
+        s.namesKnown = true;
+        if (!model.empty()) {
+            checkInt(report, l, 13, "placement shift");
+            s.namesKnown = false;
+            loadModel(l, model, s);
+        }
+        s.objects.push_back(name);
+        p.scenes.push_back(std::move(s));
+        p.terrains.push_back(name);
+        if (newMaterial) {
+            MaterialDef m;
+            m.name = name.substr(0, 100);
+            m.line = l.number;
+            m.width = width;
+            m.height = height;
+            p.materials.push_back(std::move(m));
+        }
+    }
+};
+
+}  // namespace
+
+void checkScenes(CheckReport& report, const std::vector<DefinitionLine>& lines, Production& p) {
+    SceneWalk walk{report, p};
+    for (const DefinitionLine& l : lines) {
+        if (l.header) {
+            walk.section = l.text;
+            if (l.text == "3DS" || l.text == "LODTERRAIN") walk.sceneInSection = false;
+            continue;
+        }
+        if (l.section == "3DS") walk.threeDs(l);
+        else if (l.section == "OBJS") walk.objs(l);
+        else if (l.section == "LIGHTS") walk.lights(l);
+        else if (l.section == "LODTERRAIN") walk.terrain(l);
+    }
+}
+
+}  // namespace check

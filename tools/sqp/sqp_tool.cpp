@@ -1,0 +1,342 @@
+// gltolv-tool sqp: compiles timeline source to scripts, prints scripts as source
+// or JSON, and evaluates one parameter.
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/rounding.h"
+#include "timeline/script.h"
+#include "timeline/script_source.h"
+#include "tools/commands.h"
+
+namespace {
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+int usageError(const char* msg) {
+    std::fprintf(stderr, "sqp: %s\nusage: gltolv-tool sqp compile SRC OUT | decompile FILE | dump FILE | eval FILE TRACK EFFECT PARAM LOCALTIME [--bands FILE]\n", msg);
+    return 2;
+}
+
+// ---- JSON ----
+
+void jsonString(std::string& out, const std::string& s) {
+    out += '"';
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            // Script text is bytes, not UTF-8: each byte becomes the code point of
+            // the same value.
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    out += '"';
+}
+
+// Shortest text that reads back as the same float. Non-finite values use the
+// bare tokens most JSON readers accept (Infinity, -Infinity, NaN).
+void jsonFloat(std::string& out, float v) {
+    if (v != v) {
+        out += "NaN";
+    } else if (v == std::numeric_limits<float>::infinity()) {
+        out += "Infinity";
+    } else if (v == -std::numeric_limits<float>::infinity()) {
+        out += "-Infinity";
+    } else {
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, r.ptr);
+    }
+}
+
+void jsonVec3(std::string& out, const Vec3& v) {
+    out += "{\"x\": ";
+    jsonFloat(out, v.x);
+    out += ", \"y\": ";
+    jsonFloat(out, v.y);
+    out += ", \"z\": ";
+    jsonFloat(out, v.z);
+    out += "}";
+}
+
+void jsonParam(std::string& out, const Param& p, const std::string& ind) {
+    out += ind + "{\n";
+    std::string in2 = ind + "  ";
+    auto field = [&](const char* name, float v) {
+        out += in2 + "\"" + name + "\": ";
+        jsonFloat(out, v);
+        out += ",\n";
+    };
+    out += in2 + "\"name\": ";
+    jsonString(out, p.name);
+    out += ",\n" + in2 + "\"mode\": " + std::to_string(int32_t(p.mode)) + ",\n";
+    field("constant", p.constant);
+    field("frequency", p.frequency);
+    field("amplitude", p.amplitude);
+    field("offset", p.offset);
+    field("phase", p.phase);
+    out += in2 + "\"curve\": {\"capacity\": " + std::to_string(p.curve.capacity) +
+           ", \"count\": " + std::to_string(p.curve.count) + ", \"keys\": [";
+    for (int32_t i = 0; i < p.curve.count; ++i) {
+        const PositionKey& k = p.curve.keys[size_t(i)];
+        out += i ? ",\n" : "\n";
+        out += in2 + "  {\"frame\": " + std::to_string(k.frame) + ", \"tangentScale\": ";
+        jsonFloat(out, k.tangentScale);
+        out += ", \"value\": ";
+        jsonVec3(out, k.value);
+        out += ", \"tangent\": ";
+        jsonVec3(out, k.tangent);
+        out += "}";
+    }
+    out += p.curve.count ? "\n" + in2 + "]},\n" : "]},\n";
+    field("minimum", p.minimum);
+    field("maximum", p.maximum);
+    out += in2 + "\"text\": ";
+    jsonString(out, p.text);
+    out += "\n" + ind + "}";
+}
+
+std::string jsonScript(const TimelineScript& s) {
+    std::string out = "{\n";
+    out += "  \"startFrame\": " + std::to_string(s.startFrame) + ",\n";
+    out += "  \"endFrame\": " + std::to_string(s.endFrame) + ",\n";
+    out += "  \"title\": ";
+    jsonString(out, s.title);
+    out += ",\n  \"markerCount\": " + std::to_string(s.markers.size()) + ",\n  \"markers\": [";
+    for (size_t i = 0; i < s.markers.size(); ++i) out += (i ? ", " : "") + std::to_string(s.markers[i]);
+    out += "],\n  \"trackCount\": " + std::to_string(s.tracks.size()) + ",\n  \"tracks\": [";
+    for (size_t ti = 0; ti < s.tracks.size(); ++ti) {
+        const Track& t = s.tracks[ti];
+        out += ti ? ",\n    {\n" : "\n    {\n";
+        out += "      \"startFrame\": " + std::to_string(t.startFrame) + ",\n";
+        out += "      \"length\": " + std::to_string(t.length) + ",\n";
+        out += "      \"timeOffset\": " + std::to_string(t.timeOffset) + ",\n";
+        out += "      \"layer\": " + std::to_string(t.layer) + ",\n";
+        out += "      \"speed\": ";
+        jsonFloat(out, t.speed);
+        out += ",\n      \"enabled\": " + std::string(t.enabled ? "true" : "false") + ",\n";
+        out += "      \"effectCount\": " + std::to_string(t.effects.size()) + ",\n      \"effects\": [";
+        for (size_t ei = 0; ei < t.effects.size(); ++ei) {
+            const Effect& e = t.effects[ei];
+            out += ei ? ",\n        {\n" : "\n        {\n";
+            out += "          \"type\": ";
+            jsonString(out, e.type);
+            out += ",\n          \"command\": ";
+            jsonString(out, e.command);
+            out += ",\n          \"paramCount\": " + std::to_string(e.params.size()) + ",\n          \"params\": [";
+            for (size_t pi = 0; pi < e.params.size(); ++pi) {
+                out += pi ? ",\n" : "\n";
+                jsonParam(out, e.params[pi], "            ");
+            }
+            out += e.params.empty() ? "]\n" : "\n          ]\n";
+            out += "        }";
+        }
+        out += t.effects.empty() ? "]\n" : "\n      ]\n";
+        out += "    }";
+    }
+    out += s.tracks.empty() ? "]\n" : "\n  ]\n";
+    out += "}\n";
+    return out;
+}
+
+// ---- Sub-verbs ----
+
+bool loadScriptFile(const std::string& path, TimelineScript& s) {
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes)) {
+        std::fprintf(stderr, "sqp: cannot read %s\n", path.c_str());
+        return false;
+    }
+    ScriptLoadResult r = parseTimeline(s, bytes.data(), bytes.size());
+    if (!r.complete)
+        std::fprintf(stderr,
+                     "sqp: %s: script cut short at byte %zu of %zu; the model holds the items read completely\n",
+                     path.c_str(), r.bytesUsed, bytes.size());
+    return true;
+}
+
+int runCompile(const std::vector<std::string>& a) {
+    if (a.size() != 3) return usageError("compile takes SRC OUT");
+    std::vector<uint8_t> src;
+    if (!readWholeFile(a[1], src)) {
+        std::fprintf(stderr, "sqp: cannot read %s\n", a[1].c_str());
+        return 1;
+    }
+    std::vector<uint8_t> out;
+    std::string error;
+    if (!compileTimelineSource(std::string(src.begin(), src.end()), a[1], out, error)) {
+        std::fprintf(stderr, "sqp: %s\n", error.c_str());
+        return 1;
+    }
+    std::ofstream f(a[2], std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    if (!f) {
+        std::fprintf(stderr, "sqp: cannot write %s\n", a[2].c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int runDecompile(const std::vector<std::string>& a) {
+    if (a.size() != 2) return usageError("decompile takes FILE");
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(a[1], bytes)) {
+        std::fprintf(stderr, "sqp: cannot read %s\n", a[1].c_str());
+        return 1;
+    }
+    std::string text, error;
+    std::vector<std::string> warnings;
+    bool ok = decompileTimeline(bytes.data(), bytes.size(), text, warnings, error);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    for (const std::string& w : warnings) std::fprintf(stderr, "sqp: %s: warning: %s\n", a[1].c_str(), w.c_str());
+    if (!ok) {
+        std::fprintf(stderr, "sqp: %s: %s\n", a[1].c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int runDump(const std::vector<std::string>& a) {
+    if (a.size() != 2) return usageError("dump takes FILE");
+    TimelineScript s;
+    if (!loadScriptFile(a[1], s)) return 1;
+    std::string json = jsonScript(s);
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    return 0;
+}
+
+bool parseIndex(const std::string& text, size_t count, const char* what, size_t& index) {
+    long long v = -1;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 0 || size_t(v) >= count) {
+        std::fprintf(stderr, "sqp: %s index '%s' is not in 0..%lld\n", what, text.c_str(), (long long)count - 1);
+        return false;
+    }
+    index = size_t(v);
+    return true;
+}
+
+bool readBands(const std::string& path, std::vector<float>& bands) {
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes)) {
+        std::fprintf(stderr, "sqp: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::string text(bytes.begin(), bytes.end());
+    bands.clear();
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        while (i < text.size() && !std::strchr(" \t\r\n,", text[i])) ++i;
+        const char* b = text.data() + start;
+        const char* e = text.data() + i;
+        if (*b == '+') ++b;
+        double v = 0;
+        auto r = std::from_chars(b, e, v);
+        if (r.ec != std::errc() || r.ptr != e) {
+            std::fprintf(stderr, "sqp: %s: '%s' is not a number\n", path.c_str(), text.substr(start, i - start).c_str());
+            return false;
+        }
+        bands.push_back(float(v));
+    }
+    if (bands.size() != size_t(SpectrumBandTotal)) {
+        std::fprintf(stderr, "sqp: %s holds %zu numbers; the spectrum has %d bands\n", path.c_str(), bands.size(),
+                     SpectrumBandTotal);
+        return false;
+    }
+    return true;
+}
+
+int runEval(const std::vector<std::string>& a) {
+    std::vector<std::string> pos;
+    std::string bandsPath;
+    for (size_t i = 1; i < a.size(); ++i) {
+        if (a[i] == "--bands") {
+            if (i + 1 >= a.size()) return usageError("--bands needs a file");
+            bandsPath = a[++i];
+        } else {
+            pos.push_back(a[i]);
+        }
+    }
+    if (pos.size() != 5) return usageError("eval takes FILE TRACK EFFECT PARAM LOCALTIME");
+    std::vector<float> bands(size_t(SpectrumBandTotal), 0.0f);
+    if (!bandsPath.empty() && !readBands(bandsPath, bands)) return 1;
+    TimelineScript s;
+    if (!loadScriptFile(pos[0], s)) return 1;
+    size_t ti, ei;
+    if (!parseIndex(pos[1], s.tracks.size(), "track", ti)) return 1;
+    const Track& t = s.tracks[ti];
+    if (!parseIndex(pos[2], t.effects.size(), "effect", ei)) return 1;
+    const Effect& e = t.effects[ei];
+    std::string name = pos[3];
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    const Param* param = nullptr;
+    for (const Param& p : e.params)
+        if (p.name == name) {
+            param = &p;
+            break;
+        }
+    if (!param) {
+        std::string names;
+        for (const Param& p : e.params) names += " " + p.name;
+        std::fprintf(stderr, "sqp: effect %zu of track %zu has no parameter %s (it has:%s)\n", ei, ti, name.c_str(),
+                     names.empty() ? " none" : names.c_str());
+        return 1;
+    }
+    const std::string& lt = pos[4];
+    double time = 0;
+    const char* b = lt.data() + (!lt.empty() && lt[0] == '+');
+    auto r = std::from_chars(b, lt.data() + lt.size(), time);
+    if (r.ec != std::errc() || r.ptr != lt.data() + lt.size() || time != time) {
+        std::fprintf(stderr, "sqp: LOCALTIME '%s' is not a number\n", lt.c_str());
+        return 1;
+    }
+    // Local times are whole frames; a fraction rounds as every frame conversion does.
+    int32_t frame = nearest(time);
+    if (double(frame) != time)
+        std::fprintf(stderr, "sqp: LOCALTIME %s is not a whole frame; using %d\n", lt.c_str(), frame);
+    std::printf("%.9g\n", double(paramValue(*param, frame, t.length, bands.data())));
+    return 0;
+}
+
+int runSqp(const std::vector<std::string>& args) {
+    if (args.empty()) return usageError("missing sub-command");
+    const std::string& verb = args[0];
+    if (verb == "compile") return runCompile(args);
+    if (verb == "decompile") return runDecompile(args);
+    if (verb == "dump") return runDump(args);
+    if (verb == "eval") return runEval(args);
+    return usageError(("unknown sub-command '" + verb + "'").c_str());
+}
+
+}  // namespace
+
+const ToolCommand SqpCommand = {"sqp",
+                             "sqp compile SRC OUT          timeline source text to a script file\n"
+                             "sqp decompile FILE           a script file as source text\n"
+                             "sqp dump FILE                the loaded script as JSON\n"
+                             "sqp eval FILE TRACK EFFECT PARAM LOCALTIME [--bands FILE]\n"
+                             "                             one parameter's value (indices from 0)",
+                             &runSqp};
