@@ -18,8 +18,21 @@
 
 namespace {
 
-constexpr const char* TextureDepthTexts[] = {"Default", "16Bit (Ugly+Fast)", "32Bit (Pretty+Slow)"};
-constexpr const char* SoundTexts[] = {"Default", "No Sound", "Direct Sound", "Windows Wave Out"};
+// An entry of a fixed choice list: its text and the setting it stands for.
+template <typename T>
+struct ListItem {
+    const char* text;
+    T value;
+};
+
+// The lists in display order; the selected index maps to a value through these.
+constexpr ListItem<TextureDepth> TextureDepthItems[] = {{"Default", TextureDepth::Default},
+                                                        {"16Bit (Ugly+Fast)", TextureDepth::Bits16},
+                                                        {"32Bit (Pretty+Slow)", TextureDepth::Bits32}};
+constexpr ListItem<SoundOutputChoice> SoundItems[] = {{"Default", SoundOutputChoice::Default},
+                                                      {"No Sound", SoundOutputChoice::NoSound},
+                                                      {"Direct Sound", SoundOutputChoice::DesktopServer},
+                                                      {"Windows Wave Out", SoundOutputChoice::HardwareDevice}};
 
 // FLTK indents left-aligned labels by 3 pixels inside their box; the box starts
 // that much further left so the text begins at the label's corner.
@@ -46,9 +59,17 @@ Fl_Check_Button* addCheckBox(const ControlPlace& p, const char* text, const Laun
 }
 
 // Fixed texts go through add(), which would read "/" as a submenu; none of them has one.
-void addFixedItems(Fl_Choice* c, const char* const* texts, int count) {
-    for (int i = 0; i < count; ++i) c->add(texts[i]);
+template <typename T, size_t N>
+void addFixedItems(Fl_Choice* c, const ListItem<T> (&items)[N]) {
+    for (const ListItem<T>& item : items) c->add(item.text);
     c->value(0);
+}
+
+// The value of the list's selected entry; the first entry's when none is selected.
+template <typename T, size_t N>
+T selectedValue(const Fl_Choice* c, const ListItem<T> (&items)[N]) {
+    int index = c->value();
+    return index >= 0 && size_t(index) < N ? items[index].value : items[0].value;
 }
 
 void onStart(Fl_Widget*, void* data) {
@@ -107,12 +128,12 @@ bool launcherOpen(LauncherWindow& w, const std::vector<DisplayMode>& modes, cons
     w.fullScreen = addCheckBox(FullScreenPlace, "Fullscreen", w);
 
     w.textureDepth = addList(TextureDepthPlace, w);
-    addFixedItems(w.textureDepth, TextureDepthTexts, 3);
+    addFixedItems(w.textureDepth, TextureDepthItems);
     w.compression = addCheckBox(CompressionPlace, "Compression (Ugly+Fast)", w);
     w.trilinear = addCheckBox(TrilinearPlace, "TriLinear Filter (Pretty+Slow)", w);
 
     w.sound = addList(SoundPlace, w);
-    addFixedItems(w.sound, SoundTexts, 4);
+    addFixedItems(w.sound, SoundItems);
 
     w.start = new Fl_Button(StartPlace.x, StartPlace.y, StartPlace.width, StartPlace.height, "Let's trip!");
     styleControl(w.start, w);
@@ -136,8 +157,8 @@ void launcherCloseRequest(LauncherWindow& w) {
     s.fullScreen = w.fullScreen->value() != 0;
     s.textureCompression = w.compression->value() != 0;
     s.trilinear = w.trilinear->value() != 0;
-    s.textureDepth = w.textureDepth->value();
-    s.soundOutput = w.sound->value();
+    s.textureDepth = selectedValue(w.textureDepth, TextureDepthItems);
+    s.soundOutput = selectedValue(w.sound, SoundItems);
     int index = w.resolution->value();
     const DisplayMode& m = index >= 0 && size_t(index) < w.modes.size() ? w.modes[size_t(index)] : w.desktop;
     s.width = m.width;

@@ -1,9 +1,7 @@
-// Command-line options of the player.
+// Command-line options of the player: the option table, its parser and its help text.
 #include "app/options.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 bool parseInt(const std::string& s, int32_t& out) {
@@ -22,140 +20,237 @@ bool parseSize(const std::string& s, int32_t& w, int32_t& h) {
     return parseInt(s.substr(0, x), w) && parseInt(s.substr(x + 1), h) && w > 0 && h > 0;
 }
 
-bool parseSound(const std::string& s, int32_t& out) {
-    const char* names[] = {"default", "none", "pulse", "alsa"};
-    for (int i = 0; i < 4; ++i)
-        if (s == names[i]) {
-            out = i;
+// A word of a closed set and the value it stands for.
+template <typename T>
+struct Choice {
+    const char* word;
+    T value;
+};
+
+constexpr Choice<SoundOutputChoice> SoundWords[] = {{"default", SoundOutputChoice::Default},
+                                                    {"none", SoundOutputChoice::NoSound},
+                                                    {"pulse", SoundOutputChoice::DesktopServer},
+                                                    {"alsa", SoundOutputChoice::HardwareDevice}};
+constexpr Choice<TextureDepth> TextureDepthWords[] = {
+    {"default", TextureDepth::Default}, {"16", TextureDepth::Bits16}, {"32", TextureDepth::Bits32}};
+
+template <typename T, size_t N>
+bool pickChoice(const Choice<T> (&choices)[N], const std::string& word, T& out) {
+    for (const Choice<T>& c : choices)
+        if (word == c.word) {
+            out = c.value;
             return true;
         }
     return false;
 }
+
+bool setWindow(const std::vector<std::string>& v, PlayerOptions& o, std::string& error) {
+    if (!parseSize(v[0], o.width, o.height)) {
+        error = "--window wants WxH, e.g. 800x600, not '" + v[0] + "'";
+        return false;
+    }
+    o.fullScreen = false;
+    o.displayGiven = true;
+    return true;
+}
+
+bool setFullScreen(const std::vector<std::string>& v, PlayerOptions& o, std::string& error) {
+    const std::string& s = v[0];
+    auto colon = s.find(':');
+    if (colon == std::string::npos || !parseSize(s.substr(0, colon), o.width, o.height) ||
+        !parseInt(s.substr(colon + 1), o.bits) || o.bits <= 0) {
+        error = "--fullscreen wants WxH:BITS, e.g. 800x600:32, not '" + s + "'";
+        return false;
+    }
+    o.fullScreen = true;
+    o.displayGiven = true;
+    return true;
+}
+
+bool setSound(const std::vector<std::string>& v, PlayerOptions& o, std::string& error) {
+    if (pickChoice(SoundWords, v[0], o.sound)) return true;
+    error = "--sound wants default, none, pulse or alsa, not '" + v[0] + "'";
+    return false;
+}
+
+bool setTextureDepth(const std::vector<std::string>& v, PlayerOptions& o, std::string& error) {
+    if (pickChoice(TextureDepthWords, v[0], o.textureDepth)) return true;
+    error = "--texture-depth wants default, 16 or 32, not '" + v[0] + "'";
+    return false;
+}
+
+bool setDebug(const std::vector<std::string>& v, PlayerOptions& o, std::string& error) {
+    if (v[0] == "yes") o.debugAnswer = true;
+    else if (v[0] == "no") o.debugAnswer = false;
+    else {
+        error = "--debug wants yes or no, not '" + v[0] + "'";
+        return false;
+    }
+    return true;
+}
+
+bool setSnapshot(const std::vector<std::string>& v, PlayerOptions& o, std::string& error) {
+    if (!parseInt(v[0], o.snapshotFrame) || o.snapshotFrame < 0) {
+        error = "--snapshot wants a frame number >= 0, not '" + v[0] + "'";
+        return false;
+    }
+    o.snapshot = true;
+    o.snapshotPath = v[1];
+    return true;
+}
+
+bool parseSeconds(const char* option, const std::string& word, double& out, std::string& error) {
+    char* end = nullptr;
+    double t = std::strtod(word.c_str(), &end);
+    if (word.empty() || *end || !(t >= 0) || t > 1e6) {
+        error = std::string(option) + " wants a time in seconds, not '" + word + "'";
+        return false;
+    }
+    out = t;
+    return true;
+}
+
+// --snapshot, --export and --frames replace the display and sound choices (a hidden
+// window, the frame clock, no output), so they count as launcher choices too.
+const PlayerOptionRow OptionTable[] = {
+    {"--window", nullptr, "WxH", "play in a window of W x H pixels (default 800x600)", true, setWindow},
+    {"--fullscreen", nullptr, "WxH:BITS", "play full screen in that display mode", true, setFullScreen},
+    {"--sound", nullptr, "default|none|pulse|alsa", "sound output (none still plays the clock in real time)", true,
+     setSound},
+    {"--compression", nullptr, "", "request compressed textures", true,
+     [](const std::vector<std::string>&, PlayerOptions& o, std::string&) {
+         o.compression = true;
+         return true;
+     }},
+    {"--trilinear", nullptr, "", "trilinear texture filtering", true,
+     [](const std::vector<std::string>&, PlayerOptions& o, std::string&) {
+         o.trilinear = true;
+         return true;
+     }},
+    {"--texture-depth", nullptr, "default|16|32", "colour depth of the textures (default: the driver's choice)",
+     true, setTextureDepth},
+    {"--without-extension", nullptr, "NAME", "treat the GL extension NAME as missing (repeatable)", false,
+     [](const std::vector<std::string>& v, PlayerOptions& o, std::string&) {
+         o.withoutExtensions.push_back(v[0]);
+         return true;
+     }},
+    {"--debug", nullptr, "yes|no",
+     "answer the development-mode question (asked when the\nkem_live.so link starts) without a dialog", false,
+     setDebug},
+    {"--snapshot", nullptr, "FRAME OUT.png", "render timeline frame FRAME to a PNG and exit", true, setSnapshot},
+    {"--export", nullptr, "OUT.mp4", "render every frame at 60 per second into a video with the music", true,
+     [](const std::vector<std::string>& v, PlayerOptions& o, std::string&) {
+         o.exportVideo = true;
+         o.exportPath = v[0];
+         return true;
+     }},
+    {"--frames", nullptr, "DIR", "the same as numbered PNG files in DIR, without the music", true,
+     [](const std::vector<std::string>& v, PlayerOptions& o, std::string&) {
+         o.exportFrames = true;
+         o.exportPath = v[0];
+         return true;
+     }},
+    {"--from", nullptr, "SECONDS", "start of the stretch to export (default: the start)", false,
+     [](const std::vector<std::string>& v, PlayerOptions& o, std::string& error) {
+         return o.fromGiven = parseSeconds("--from", v[0], o.fromSeconds, error);
+     }},
+    {"--to", nullptr, "SECONDS", "end of the stretch to export (default: the end)", false,
+     [](const std::vector<std::string>& v, PlayerOptions& o, std::string& error) {
+         return o.toGiven = parseSeconds("--to", v[0], o.toSeconds, error);
+     }},
+    {"--help", "-h", "", "show this text", false,
+     [](const std::vector<std::string>&, PlayerOptions& o, std::string&) {
+         o.help = true;
+         return true;
+     }},
+};
+
+// One value per word of the row's argument.
+size_t valueCount(const PlayerOptionRow& row) {
+    size_t words = 0;
+    bool inWord = false;
+    for (const char* c = row.argument; *c; ++c) {
+        if (*c != ' ' && !inWord) ++words;
+        inWord = *c != ' ';
+    }
+    return words;
+}
+
+const PlayerOptionRow* findOption(const std::string& word) {
+    for (const PlayerOptionRow& row : OptionTable)
+        if (word == row.name || (row.alias && word == row.alias)) return &row;
+    return nullptr;
+}
+
+constexpr size_t HelpColumn = 29;  // where the help texts start
+constexpr size_t TextWidth = 90;   // the closing paragraph wraps before this column
+
+// Appends `text` wrapped at TextWidth, breaking at spaces.
+void appendWrapped(std::string& out, const std::string& text) {
+    size_t lineLength = 0, start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        size_t length = end - start;
+        if (lineLength > 0 && lineLength + 1 + length > TextWidth) {
+            out += '\n';
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            out += ' ';
+            ++lineLength;
+        }
+        out.append(text, start, length);
+        lineLength += length;
+        start = end + 1;
+    }
+    out += '\n';
+}
 }  // namespace
 
+std::span<const PlayerOptionRow> playerOptionTable() { return OptionTable; }
+
 std::string playerUsage() {
-    return "usage: gltolv [options] [START_SECONDS]\n"
-           "Plays the production in quoril.dat with the music quoril.mp3 from the working directory,\n"
-           "starting at START_SECONDS when given.\n\n"
-           "options:\n"
-           "  --window WxH               play in a window of W x H pixels (default 800x600)\n"
-           "  --fullscreen WxH:BITS      play full screen in that display mode\n"
-           "  --sound default|none|pulse|alsa\n"
-           "                             sound output (none still plays the clock in real time)\n"
-           "  --compression              request compressed textures\n"
-           "  --trilinear                trilinear texture filtering\n"
-           "  --texture-depth default|16|32\n"
-           "  --without-extension NAME   treat the GL extension NAME as missing (repeatable)\n"
-           "  --debug yes|no             answer the development-mode question (asked when the\n"
-           "                             kem_live.so link starts) without a dialog\n"
-           "  --snapshot FRAME OUT.png   render timeline frame FRAME to a PNG and exit\n"
-           "  --export OUT.mp4           render every frame at 60 per second into a video with the music\n"
-           "  --frames DIR               the same as numbered PNG files in DIR, without the music\n"
-           "  --from S, --to S           the stretch to export, in seconds (default: all of it)\n"
-           "  --help                     show this text\n\n"
-           "With a display and none of --window, --fullscreen, --sound, --compression,\n"
-           "--trilinear, --texture-depth or --snapshot, the launcher window asks for the settings.\n";
+    std::string u = "usage: gltolv [options] [START_SECONDS]\n"
+                    "Plays the production in quoril.dat with the music quoril.mp3 from the working directory,\n"
+                    "starting at START_SECONDS when given.\n\n"
+                    "options:\n";
+    const std::string helpIndent(HelpColumn, ' ');
+    for (const PlayerOptionRow& row : OptionTable) {
+        std::string head = std::string("  ") + row.name;
+        if (row.alias) head += std::string(", ") + row.alias;
+        if (*row.argument) head += std::string(" ") + row.argument;
+        // A head that reaches the help column puts its help on the next line.
+        u += head.size() < HelpColumn ? head + std::string(HelpColumn - head.size(), ' ') : head + "\n" + helpIndent;
+        for (const char* c = row.help; *c; ++c) u += *c == '\n' ? "\n" + helpIndent : std::string(1, *c);
+        u += '\n';
+    }
+    std::vector<const char*> launcherOptions;
+    for (const PlayerOptionRow& row : OptionTable)
+        if (row.replacesLauncher) launcherOptions.push_back(row.name);
+    std::string list;
+    for (size_t i = 0; i < launcherOptions.size(); ++i) {
+        if (i > 0) list += i + 1 == launcherOptions.size() ? " or " : ", ";
+        list += launcherOptions[i];
+    }
+    u += '\n';
+    appendWrapped(u, "With a display and none of " + list + ", the launcher window asks for the settings.");
+    return u;
 }
 
 bool parsePlayerOptions(int argc, char** argv, PlayerOptions& o, std::string& error) {
-    auto need = [&](int& i, const char* opt) -> const char* {
-        if (i + 1 >= argc) {
-            error = std::string(opt) + " needs a value";
-            return nullptr;
-        }
-        return argv[++i];
-    };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--window") {
-            const char* v = need(i, "--window");
-            if (!v) return false;
-            if (!parseSize(v, o.width, o.height)) {
-                error = "--window wants WxH, e.g. 800x600, not '" + std::string(v) + "'";
-                return false;
+        if (const PlayerOptionRow* row = findOption(a)) {
+            std::vector<std::string> values;
+            for (size_t k = valueCount(*row); k > 0; --k) {
+                if (i + 1 >= argc) {
+                    error = a + " needs a value";
+                    return false;
+                }
+                values.push_back(argv[++i]);
             }
-            o.fullScreen = false;
-            o.displayGiven = o.settingsGiven = true;
-        } else if (a == "--fullscreen") {
-            const char* v = need(i, "--fullscreen");
-            if (!v) return false;
-            std::string s = v;
-            auto colon = s.find(':');
-            if (colon == std::string::npos || !parseSize(s.substr(0, colon), o.width, o.height) ||
-                !parseInt(s.substr(colon + 1), o.bits) || o.bits <= 0) {
-                error = "--fullscreen wants WxH:BITS, e.g. 800x600:32, not '" + s + "'";
-                return false;
-            }
-            o.fullScreen = true;
-            o.displayGiven = o.settingsGiven = true;
-        } else if (a == "--sound") {
-            const char* v = need(i, "--sound");
-            if (!v) return false;
-            if (!parseSound(v, o.sound)) {
-                error = "--sound wants default, none, pulse or alsa, not '" + std::string(v) + "'";
-                return false;
-            }
-            o.settingsGiven = true;
-        } else if (a == "--compression") {
-            o.compression = o.settingsGiven = true;
-        } else if (a == "--trilinear") {
-            o.trilinear = o.settingsGiven = true;
-        } else if (a == "--texture-depth") {
-            const char* v = need(i, "--texture-depth");
-            if (!v) return false;
-            std::string s = v;
-            if (s == "default") o.textureDepth = 0;
-            else if (s == "16") o.textureDepth = 1;
-            else if (s == "32") o.textureDepth = 2;
-            else {
-                error = "--texture-depth wants default, 16 or 32, not '" + s + "'";
-                return false;
-            }
-            o.settingsGiven = true;
-        } else if (a == "--without-extension") {
-            const char* v = need(i, "--without-extension");
-            if (!v) return false;
-            o.withoutExtensions.push_back(v);
-        } else if (a == "--debug") {
-            const char* v = need(i, "--debug");
-            if (!v) return false;
-            std::string s = v;
-            if (s == "yes") o.debugAnswer = true;
-            else if (s == "no") o.debugAnswer = false;
-            else {
-                error = "--debug wants yes or no, not '" + s + "'";
-                return false;
-            }
-        } else if (a == "--snapshot") {
-            const char* f = need(i, "--snapshot");
-            if (!f) return false;
-            const char* out = need(i, "--snapshot");
-            if (!out) return false;
-            if (!parseInt(f, o.snapshotFrame) || o.snapshotFrame < 0) {
-                error = "--snapshot wants a frame number >= 0, not '" + std::string(f) + "'";
-                return false;
-            }
-            o.snapshot = true;
-            o.snapshotPath = out;
-        } else if (a == "--export" || a == "--frames") {
-            const char* v = need(i, a.c_str());
-            if (!v) return false;
-            (a == "--export" ? o.exportVideo : o.exportFrames) = true;
-            o.exportPath = v;
-            o.settingsGiven = true;
-        } else if (a == "--from" || a == "--to") {
-            const char* v = need(i, a.c_str());
-            if (!v) return false;
-            char* end = nullptr;
-            double t = std::strtod(v, &end);
-            if (!*v || *end || !(t >= 0) || t > 1e6) {
-                error = a + " wants a time in seconds, not '" + std::string(v) + "'";
-                return false;
-            }
-            (a == "--from" ? o.fromSeconds : o.toSeconds) = t;
-            (a == "--from" ? o.fromGiven : o.toGiven) = true;
+            if (!row->set(values, o, error)) return false;
+            if (row->replacesLauncher) o.settingsGiven = true;
         } else if (a.size() > 2 && a[0] == '-' && a[1] == '-') {
             error = "unknown option " + a;
             return false;
@@ -163,14 +258,6 @@ bool parsePlayerOptions(int argc, char** argv, PlayerOptions& o, std::string& er
             // Negative start times ("-1") are words, not options.
             o.positional.push_back(a);
         }
-    }
-    if ((o.exportVideo && o.exportFrames) || (o.snapshot && (o.exportVideo || o.exportFrames))) {
-        error = "--snapshot, --export and --frames exclude each other";
-        return false;
-    }
-    if (o.fromGiven && o.toGiven && o.toSeconds <= o.fromSeconds) {
-        error = "--to must be later than --from";
-        return false;
     }
     if ((o.exportVideo && o.exportFrames) || (o.snapshot && (o.exportVideo || o.exportFrames))) {
         error = "--snapshot, --export and --frames exclude each other";

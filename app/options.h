@@ -1,9 +1,13 @@
 // The player's command line: options, and the one optional start time in seconds.
+// One table row per option drives both the parser and the --help text.
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "core/graphics.h"
 
 struct PlayerOptions {
     bool help = false;
@@ -11,10 +15,10 @@ struct PlayerOptions {
     bool settingsGiven = false;      // any option that replaces a launcher choice
     int32_t width = 800, height = 600, bits = 32;
     bool fullScreen = false;
-    int32_t sound = 0;               // 0 default, 1 none, 2 desktop server, 3 hardware device
+    SoundOutputChoice sound = SoundOutputChoice::Default;
     bool compression = false;
     bool trilinear = false;
-    int32_t textureDepth = 0;
+    TextureDepth textureDepth = TextureDepth::Default;
     std::vector<std::string> withoutExtensions;
     std::optional<bool> debugAnswer;  // --debug yes|no: answers the development-mode question
     bool snapshot = false;
@@ -31,8 +35,26 @@ struct PlayerOptions {
     std::vector<std::string> positional;  // words that are not options
 };
 
+// Stores an option's values (one per word of its argument) in the options;
+// false with a message in `error` for a bad value.
+using PlayerOptionSetter = bool (*)(const std::vector<std::string>& values, PlayerOptions& options,
+                                    std::string& error);
+
+// One option of the command line.
+struct PlayerOptionRow {
+    const char* name;        // "--window"
+    const char* alias;       // a second spelling ("-h"), or nullptr
+    const char* argument;    // the words it takes, as --help shows them ("FRAME OUT.png"); "" for none
+    const char* help;        // lines after the first start with '\n'
+    bool replacesLauncher;   // a launcher choice: giving it skips the launcher
+    PlayerOptionSetter set;
+};
+
+// Every option, in the order --help lists them.
+std::span<const PlayerOptionRow> playerOptionTable();
+
 // Parses argv[1..]. Returns false with a message in `error` for a bad option.
 bool parsePlayerOptions(int argc, char** argv, PlayerOptions& options, std::string& error);
 
-// The text printed by --help.
+// The text printed by --help, built from the option table.
 std::string playerUsage();

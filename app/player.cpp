@@ -32,7 +32,7 @@ constexpr const char* PackageFileName = "quoril.dat";
 constexpr int32_t DebugWindowWidth = 320, DebugWindowHeight = 240;
 
 void startSound(bool debugMode) {
-    if (LauncherSettings.soundOutput != 0) soundSetOutput(LauncherSettings.soundOutput);
+    if (LauncherSettings.soundOutput != SoundOutputChoice::Default) soundSetOutput(LauncherSettings.soundOutput);
     if (!soundInit(44100, 4)) fatalError("Couldn't init FMOD!", "FMOD Error", MessageIcon::Warning);
     if (!soundStreamOpen(MusicFileName, debugMode)) {
         showMessage("Couldn't load quoril.mp3!", "FMOD Error", MessageIcon::Warning);
@@ -135,7 +135,7 @@ int runPlayer(int argc, char** argv) {
     LauncherSettings.textureCompression = o.compression;
     LauncherSettings.trilinear = o.trilinear;
     LauncherSettings.textureDepth = o.textureDepth;
-    LauncherSettings.soundOutput = o.offline() ? 1 : o.sound;
+    LauncherSettings.soundOutput = o.offline() ? SoundOutputChoice::NoSound : o.sound;
     bool launcher = false;
     if (DebugMode) {
         LauncherSettings.width = DebugWindowWidth;

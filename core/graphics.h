@@ -8,13 +8,18 @@
 
 #include <cstdint>
 
+#include "platform/sound.h"
+
+// The launcher's texture colour depth choice, applied when textures are uploaded.
+enum class TextureDepth : int32_t { Default, Bits16, Bits32 };
+
 struct LauncherSettingsRecord {
     int32_t width = 0, height = 0, bits = 0;  // display mode
     bool fullScreen = false;
     bool textureCompression = false;
     bool trilinear = false;
-    int32_t textureDepth = 0;                 // 0 Default, 1 16 bit, 2 32 bit
-    int32_t soundOutput = 0;                  // 0 Default, 1 No Sound, 2 desktop server, 3 hardware device
+    TextureDepth textureDepth = TextureDepth::Default;
+    SoundOutputChoice soundOutput = SoundOutputChoice::Default;
     bool windowed = false;                    // true when the display is a window
 };
 

@@ -23,7 +23,7 @@ constexpr int DeviceBufferFrames = 1024;
 // Everything below is owned by this file. The device callback runs on SDL's audio
 // thread; it and the main thread share the playback fields under `lock`.
 struct SoundState {
-    int32_t outputChoice = 0;
+    SoundOutputChoice outputChoice = SoundOutputChoice::Default;
     bool initialised = false;
     bool silent = true;            // no device: the clock runs on the wall clock
     SDL_AudioDeviceID device = 0;
@@ -232,16 +232,22 @@ void computeSpectrum(int64_t frameNow) {
 
 }  // namespace
 
-bool soundSetOutput(int32_t choice) {
-    if (choice < 0 || choice > 3) return false;
-    S.outputChoice = choice;
-    return true;
+bool soundSetOutput(SoundOutputChoice choice) {
+    switch (choice) {
+    case SoundOutputChoice::Default:
+    case SoundOutputChoice::NoSound:
+    case SoundOutputChoice::DesktopServer:
+    case SoundOutputChoice::HardwareDevice:
+        S.outputChoice = choice;
+        return true;
+    }
+    return false;
 }
 
 bool soundInit(int32_t mixRate, int32_t) {
     if (S.initialised) return true;
     (void)mixRate;  // output always runs at 44100 Hz; decoded music is converted to it
-    auto choice = static_cast<SoundOutputChoice>(S.outputChoice);
+    SoundOutputChoice choice = S.outputChoice;
     S.silent = true;
     if (choice == SoundOutputChoice::NoSound) {
         S.initialised = true;

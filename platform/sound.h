@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <string>
 
-// Output choices of the launcher's sound list.
-enum class SoundOutputChoice : int32_t { Default = 0, NoSound = 1, DesktopServer = 2, HardwareDevice = 3 };
+// Output choices of the launcher's sound list: the library's own choice, silence
+// in real time, the desktop sound server, the hardware device.
+enum class SoundOutputChoice : int32_t { Default, NoSound, DesktopServer, HardwareDevice };
 
 constexpr int SpectrumBandCount = 512;
 
-// Selects the output used by soundInit. Returns false for an unknown choice.
-bool soundSetOutput(int32_t choice);
+// Selects the output used by soundInit. Returns false for a value outside the choices.
+bool soundSetOutput(SoundOutputChoice choice);
 
 // Starts the sound output at mixRate Hz. False when an explicitly chosen output
 // cannot start; the Default output falls back to silent real-time playback with a

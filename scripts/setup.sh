@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests, the tools and the player need.
-# Idempotent: packages already present are left alone. Runs as root or through sudo.
+# Idempotent: packages already present are left alone. Installing needs root: a user
+# with sudo is asked through it; anyone else is told the command to run as root.
 set -euo pipefail
 
 PACKAGES=(
@@ -29,6 +30,12 @@ fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "setup: these packages are missing: ${missing[*]}" >&2
+    echo "setup: installing them needs root, and sudo is not available; run as root:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
   SUDO="sudo"
 fi
 

@@ -32,10 +32,10 @@ GLenum internalFormatFor(GLenum format, bool allowCompression) {
         if (format == GL_RGBA) format = GL_COMPRESSED_RGBA_ARB;
         else if (format == GL_RGB) format = GL_COMPRESSED_RGB_ARB;
     }
-    if (LauncherSettings.textureDepth == 1) {
+    if (LauncherSettings.textureDepth == TextureDepth::Bits16) {
         if (format == GL_RGBA) format = GL_RGBA4;
         else if (format == GL_RGB) format = GL_RGB4;
-    } else if (LauncherSettings.textureDepth == 2) {
+    } else if (LauncherSettings.textureDepth == TextureDepth::Bits32) {
         if (format == GL_RGBA) format = GL_RGBA8;
         else if (format == GL_RGB) format = GL_RGB8;
     }

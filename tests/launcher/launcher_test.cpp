@@ -199,14 +199,21 @@ TEST_F(Launcher, StartAndCloseRequestProduceTheSettingsOfTheControls) {
         l.sound->value(1);
     };
     const std::vector<DisplayMode> without800{{640, 480, 16}, {1024, 768, 32}};
+    constexpr TextureDepth DefaultDepth = TextureDepth::Default, Depth16 = TextureDepth::Bits16,
+                           Depth32 = TextureDepth::Bits32;
+    constexpr SoundOutputChoice DefaultSound = SoundOutputChoice::Default, NoSound = SoundOutputChoice::NoSound,
+                                Device = SoundOutputChoice::HardwareDevice;
     // expected: width, height, bits, fullScreen, compression, trilinear, depth, sound, windowed
     const Case cases[] = {
-        {"start untouched", Modes, untouched, false, {800, 600, 32, true, true, true, 0, 0, false}},
-        {"close untouched", Modes, untouched, true, {800, 600, 32, true, true, true, 0, 0, false}},
-        {"start after changes", Modes, changeAll, false, {1024, 768, 32, false, false, true, 2, 3, false}},
-        {"close after changes", Modes, onlyTrilinearOff, true, {800, 600, 32, true, true, false, 1, 1, false}},
-        {"no selection takes the desktop", without800, untouched, false, {1280, 1024, 32, true, true, true, 0, 0, false}},
-        {"no modes at all", {}, untouched, true, {1280, 1024, 32, true, true, true, 0, 0, false}},
+        {"start untouched", Modes, untouched, false, {800, 600, 32, true, true, true, DefaultDepth, DefaultSound, false}},
+        {"close untouched", Modes, untouched, true, {800, 600, 32, true, true, true, DefaultDepth, DefaultSound, false}},
+        {"start after changes", Modes, changeAll, false, {1024, 768, 32, false, false, true, Depth32, Device, false}},
+        {"close after changes", Modes, onlyTrilinearOff, true, {800, 600, 32, true, true, false, Depth16, NoSound, false}},
+        {"desktop sound server", Modes, [](LauncherWindow& l) { l.sound->value(2); }, false,
+         {800, 600, 32, true, true, true, DefaultDepth, SoundOutputChoice::DesktopServer, false}},
+        {"no selection takes the desktop", without800, untouched, false,
+         {1280, 1024, 32, true, true, true, DefaultDepth, DefaultSound, false}},
+        {"no modes at all", {}, untouched, true, {1280, 1024, 32, true, true, true, DefaultDepth, DefaultSound, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

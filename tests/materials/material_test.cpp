@@ -196,19 +196,21 @@ TEST_F(Materials, UploadLimitsSizeAndChoosesFormats) {
 
     struct Case {
         GLenum format;
-        int depth;
+        TextureDepth depth;
         bool compression;
         GLint internal;
-    } cases[] = {{GL_RGB, 1, false, GL_RGB4},   {GL_RGBA, 2, false, GL_RGBA8}, {GL_RGBA4, 2, false, GL_RGBA4},
-                 {GL_RGB, 0, false, GL_RGB}};
+    } cases[] = {{GL_RGB, TextureDepth::Bits16, false, GL_RGB4},
+                 {GL_RGBA, TextureDepth::Bits32, false, GL_RGBA8},
+                 {GL_RGBA4, TextureDepth::Bits32, false, GL_RGBA4},
+                 {GL_RGB, TextureDepth::Default, false, GL_RGB}};
     for (auto c : cases) {
         LauncherSettings.textureDepth = c.depth;
         GlCaps.textureCompression = c.compression;
         TexInfo f = inspect(uploadTexture(px.data(), 8, 8, c.format, GL_NEAREST, GL_REPEAT, 255, true, false, true));
-        EXPECT_EQ(f.internal, c.internal) << c.format << " depth " << c.depth;
+        EXPECT_EQ(f.internal, c.internal) << c.format << " depth " << int(c.depth);
     }
     // Compression wins over the 16-bit choice.
-    LauncherSettings.textureDepth = 1;
+    LauncherSettings.textureDepth = TextureDepth::Bits16;
     GlCaps.textureCompression = true;
     TexInfo c = inspect(uploadTexture(px.data(), 8, 8, GL_RGB, GL_NEAREST, GL_REPEAT, 255, true, false, true));
     EXPECT_TRUE(c.compressed);

@@ -23,7 +23,7 @@ class Sound : public ::testing::Test {
 protected:
     void SetUp() override {
         soundSetFrameClock(false);
-        ASSERT_TRUE(soundSetOutput(static_cast<int32_t>(SoundOutputChoice::NoSound)));
+        ASSERT_TRUE(soundSetOutput(SoundOutputChoice::NoSound));
         ASSERT_TRUE(soundInit(44100, 4));
     }
     void TearDown() override {
@@ -135,7 +135,7 @@ TEST_F(Sound, FrameClockGivesTheSetPositionAndItsSpectrum) {
 TEST(SoundOutput, DeviceClockAdvancesBetweenCallbacks) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     soundSetFrameClock(false);
-    soundSetOutput(static_cast<int32_t>(SoundOutputChoice::Default));
+    soundSetOutput(SoundOutputChoice::Default);
     ASSERT_TRUE(soundInit(44100, 4));
     ASSERT_TRUE(soundStreamOpen(tone("long.mp3", 15.0, 440, 0.5), false));
     soundStreamPlay();
@@ -157,8 +157,8 @@ TEST(SoundOutput, DeviceClockAdvancesBetweenCallbacks) {
 }
 
 TEST(SoundOutput, MissingFileAndBadChoiceFail) {
-    EXPECT_FALSE(soundSetOutput(7));
-    soundSetOutput(static_cast<int32_t>(SoundOutputChoice::NoSound));
+    EXPECT_FALSE(soundSetOutput(static_cast<SoundOutputChoice>(7)));
+    soundSetOutput(SoundOutputChoice::NoSound);
     ASSERT_TRUE(soundInit(44100, 4));
     EXPECT_FALSE(soundStreamOpen("/nonexistent/quoril.mp3", false));
     EXPECT_EQ(soundStreamLengthMs(), 0);
