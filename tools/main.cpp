@@ -17,7 +17,12 @@ static void printCommandUsage(FILE* out, const ToolCommand& c, const char* inden
     while (start < u.size()) {
         size_t end = u.find('\n', start);
         if (end == std::string::npos) end = u.size();
-        std::fprintf(out, "%sgltolv-tool %s\n", indent, u.substr(start, end - start).c_str());
+        const std::string line = u.substr(start, end - start);
+        // A line that starts with spaces goes on explaining the line above it.
+        if (!line.empty() && line[0] == ' ')
+            std::fprintf(out, "%s            %s\n", indent, line.c_str());
+        else
+            std::fprintf(out, "%sgltolv-tool %s\n", indent, line.c_str());
         start = end + 1;
     }
 }
