@@ -18,7 +18,6 @@
 std::vector<Material> MaterialList;
 
 namespace {
-constexpr size_t MaterialNameMax = 100;
 
 GLenum magFilterFor(GLenum minFilter) {
     return (minFilter == GL_NEAREST || minFilter == GL_NEAREST_MIPMAP_NEAREST ||

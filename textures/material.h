@@ -4,12 +4,16 @@
 #pragma once
 #include <GL/gl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+// Characters of a material name the MATERIALS section keeps; lookups compare those.
+constexpr size_t MaterialNameMax = 100;
+
 struct Material {
-    std::string name;       // upper case, at most 100 characters
+    std::string name;       // upper case, at most MaterialNameMax characters
     bool hasAlpha = false;  // drawn with blending: alpha below 255 or an alpha mask
     int32_t texture = 0;    // OpenGL texture name
 };

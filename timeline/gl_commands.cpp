@@ -160,6 +160,12 @@ void glStateCommand(EffectCall& call) {
     std::string name = call.text("NAME");
     float value = call.number("VALUE");
     int32_t v = nearest(value);
+    // The switch table decides which names and values act; the branches below only
+    // say how.
+    const ParamWord* word = nullptr;
+    for (const ParamWord& w : GlStateSwitches)
+        if (name == w.text) word = &w;
+    if (!word || !wordActsOn(*word, v)) return;
     if (name == "DEPTHFUNC") stateDepthFunc(v);
     else if (name == "BLEND") {
         if (v == 0) glDisable(GL_BLEND);

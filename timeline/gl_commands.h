@@ -6,7 +6,19 @@
 
 #include <cstdint>
 
+#include "timeline/command_table.h"
 #include "timeline/interpreter.h"
+
+// The switches of STATE by NAME, each with the rounded VALUEs it acts on (ALPHA and
+// CLEAR take every value). STATE does nothing for any other name or value.
+inline constexpr int32_t GlStateSignValues[] = {-1, 0, 1};
+inline constexpr int32_t GlStateOnOffValues[] = {0, 1};
+inline constexpr int32_t GlStateBlendFuncValues[] = {0, 1, 2, 3, 4};
+inline constexpr ParamWord GlStateSwitches[] = {
+    {"DEPTHFUNC", GlStateSignValues}, {"BLEND", GlStateOnOffValues},  {"BLENDFUNC", GlStateBlendFuncValues},
+    {"ALPHA"},                        {"CLEAR"},                      {"STENCIL", GlStateSignValues},
+    {"STIPPLE", GlStateSignValues},
+};
 
 void glFullScreenPoly(EffectCall& call);
 void glClearColorCommand(EffectCall& call);

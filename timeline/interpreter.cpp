@@ -12,6 +12,7 @@
 #include "timeline/gl_commands.h"
 
 Param* EffectCall::find(const char* name) const {
+    if (namesRead) namesRead->push_back(name);
     for (auto& p : effect->params)
         if (p.name == name) return &p;
     return nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "timeline/script.h"
 
@@ -18,7 +19,8 @@ struct FrameInputs {
 };
 
 // Parameters of the effect being executed, evaluated at the track's local time.
-// Missing parameters read as 0 and as empty text.
+// Missing parameters read as 0 and as empty text. Handlers read parameters only
+// through these accessors, by the names their command-table row lists.
 struct EffectCall {
     TimelineScript* timeline = nullptr;
     Track* track = nullptr;
@@ -31,8 +33,11 @@ struct EffectCall {
     int32_t localTime = 0;
     int32_t previousLocalTime = 0;
     bool mainPass = true;
+    // When set, every name looked up is appended: the command table's test compares
+    // them with the row. Null in the player.
+    std::vector<std::string>* namesRead = nullptr;
 
-    Param* find(const char* name) const;
+    Param* find(const char* name) const;  // the first parameter of that name, or null
     float number(const char* name) const;        // paramValue at localTime
     int32_t integer(const char* name) const;     // number rounded to nearest, halves to even
     bool flag(const char* name) const;           // number != 0

@@ -142,7 +142,9 @@ TEST_F(Interpreter, FrameBeyondTheEndDrawsNothingAndTouchesNoState) {
 }
 
 TEST_F(Interpreter, UnknownTypesAndCommandsAreInert) {
+    // SCENE3D FOG is a command whose handler may not be built; without a NAME it acts on nothing.
     script.tracks = {track(0, 0, 100, {effect("GL", "NOPE", {}), effect("XX", "FULLSCREENPOLY", {}),
+                                       effect("SCENE3D", "FOG", {}),
                                        effect("GL", "FULLSCREENPOLY", {num("R", 1), num("A", 1), num("Q", 1)})})};
     run(1);
     EXPECT_EQ(pixel(5, 5), (RGB{255, 0, 0}));

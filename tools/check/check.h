@@ -87,8 +87,8 @@ struct DefinitionLine {
     std::string text;         // cleaned, upper case
     std::string section;      // section the line lies in; empty before the first header
     std::string key;
-    std::vector<std::string> values;  // at most 22, as the player splits them
-    int valueCount = 0;       // values written, also those past the 22nd
+    std::vector<std::string> values;  // at most MaxKeyValues, as the player splits them
+    int valueCount = 0;       // values written, also those past MaxKeyValues
 };
 
 // Reads the definition file with the player's line rules and reports what those rules
@@ -97,7 +97,7 @@ std::vector<DefinitionLine> readDefinitionLines(CheckReport& report, const std::
 
 // What the definition file declares, as far as the timeline and other sections use it.
 struct MaterialDef {
-    std::string name;  // as looked up: first 100 characters
+    std::string name;  // as looked up: first MaterialNameMax characters
     int line = 0;
     int width = 0, height = 0;  // texture size when known (0: follows the window)
 };

@@ -15,7 +15,7 @@ constexpr uint8_t LineFeed = 10;
 // One line as ReadLine returns it: where it lies and how it ended.
 struct RawLine {
     int32_t start = 0, end = 0;  // file offsets of its first byte and of the next line
-    bool cut = false;            // stopped at 255 characters with more text following
+    bool cut = false;            // stopped at MaxLineLength characters with more text following
     bool loneReturn = false;     // its carriage return was followed by something other than a line feed
     bool lineFeed = false;       // holds a line feed (a line end the player does not see)
 };
@@ -70,7 +70,8 @@ std::vector<DefinitionLine> readDefinitionLines(CheckReport& report, const std::
         // A line run together from several by line feeds is reported once, below.
         if (r.cut && !r.lineFeed)
             report.add(Severity::Warning, DefinitionName, number,
-                       "line is longer than 255 characters; the player reads it in pieces of 255");
+                       "line is longer than " + std::to_string(MaxLineLength) +
+                           " characters; the player reads it in pieces of " + std::to_string(MaxLineLength));
         if (r.loneReturn)
             report.add(Severity::Warning, DefinitionName, number,
                        "carriage return without a line feed; the player drops the character after it");
@@ -109,7 +110,8 @@ std::vector<DefinitionLine> readDefinitionLines(CheckReport& report, const std::
         if (d.valueCount > MaxKeyValues)
             report.add(Severity::Warning, DefinitionName, d.number,
                        printable(d.key) + " has " + std::to_string(d.valueCount) +
-                           " values; the player splits at most 22 and ignores the rest");
+                           " values; the player splits at most " + std::to_string(MaxKeyValues) +
+                           " and ignores the rest");
         out.push_back(std::move(d));
     }
     CloseFile(file);

@@ -1,12 +1,12 @@
 // gltolv-tool check: the MATERIALS section.
 #include "textures/gen.h"
+#include "textures/material.h"
 #include "tools/check/check.h"
 
 namespace check {
 
 namespace {
 
-constexpr size_t MaterialNameMax = 100;
 // The player caps the largest texture edge it uses at this size.
 constexpr int32_t LargestTexture = 2048;
 
@@ -84,7 +84,8 @@ void checkMaterials(CheckReport& report, const std::vector<DefinitionLine>& line
         m.line = l.number;
         if (l.values[0].size() > MaterialNameMax)
             report.add(Severity::Warning, DefinitionName, l.number,
-                       "material name is longer than 100 characters; the player keeps the first 100");
+                       "material name is longer than " + std::to_string(MaterialNameMax) +
+                           " characters; the player keeps the first " + std::to_string(MaterialNameMax));
         if (m.name.empty())
             report.add(Severity::Warning, DefinitionName, l.number, "material has an empty name; nothing can name it");
         int earlier = findMaterialDef(p, m.name, p.materials.size());

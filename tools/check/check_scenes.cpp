@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "textures/gen.h"
+#include "textures/material.h"
 #include "tools/check/check.h"
 
 namespace check {
@@ -375,7 +376,7 @@ struct SceneWalk {
         p.terrains.push_back(name);
         if (newMaterial) {
             MaterialDef m;
-            m.name = name.substr(0, 100);
+            m.name = name.substr(0, MaterialNameMax);
             m.line = l.number;
             m.width = width;
             m.height = height;

@@ -1,9 +1,11 @@
 // gltolv-tool check: the timeline script, effect by effect, against the command
 // table and the names the definition file declares.
 #include <algorithm>
-#include <cmath>
+#include <span>
 
-#include "core/clock.h"
+#include "core/rounding.h"
+#include "timeline/command_table.h"
+#include "timeline/interpreter.h"
 #include "timeline/script.h"
 #include "timeline/script_raw.h"
 #include "tools/check/check.h"
@@ -12,117 +14,24 @@ namespace check {
 
 namespace {
 
-enum class Kind { Number, Integer, Flag, Text };
-
-struct ParamSpec {
-    const char* name;
-    Kind kind;
-};
-
-struct CommandSpec {
-    const char* type;
-    const char* command;
-    std::vector<ParamSpec> params;
-};
-
-constexpr Kind N = Kind::Number, I = Kind::Integer, F = Kind::Flag, T = Kind::Text;
-
-// Every command the player runs, with the parameters it reads.
-const std::vector<CommandSpec>& commandSpecs() {
-    static const std::vector<CommandSpec> table = {
-        {"SPRITE", "RENDER", {{"NAME", T}, {"DEPTH", F}, {"STYLE", I}, {"PATTERNS", I}, {"SPEED", N}, {"SCALING", N}}},
-        {"SPRITE", "ANIMATE", {{"NAME", T}, {"X", N}, {"Y", N}, {"DX", N}, {"DY", N}, {"ROT", N}}},
-        {"SPRITE", "COLOR1", {{"NAME", T}, {"R1", N}, {"G1", N}, {"B1", N}, {"R2", N}, {"G2", N}, {"B2", N}}},
-        {"SPRITE", "COLOR2", {{"NAME", T}, {"R3", N}, {"G3", N}, {"B3", N}, {"R4", N}, {"G4", N}, {"B4", N}}},
-        {"SPRITE", "STATE", {{"NAME", T}, {"FLIPX", F}, {"FLIPY", F}}},
-        {"SPRITE", "EXPLODE",
-         {{"NAME", T}, {"STRENGTH", N}, {"X", N}, {"Y", N}, {"ROT", N}, {"GX", N}, {"GY", N}, {"XYDAMP", N},
-          {"ROTDAMP", N}}},
-        {"SPRITE", "EXTENDED",
-         {{"NAME", T}, {"STYLE", I}, {"X", N}, {"Y", N}, {"R", N}, {"G", N}, {"B", N}, {"A", N}, {"SPEED", N}}},
-        {"SPRITE", "MATERIAL", {{"NAME", T}, {"MATERIALN", T}, {"ENV", T}}},
-        {"MOVELIST", "RENDER", {{"NAME", T}, {"NAME2", T}, {"SPEED", N}}},
-        {"MOVELIST", "REFRESH", {{"NAME", T}, {"AMOUNT", N}, {"SCALING", N}, {"ROT", N}, {"MODE", F}}},
-        {"MOVELIST", "RENDER2PIC", {{"NAME", T}, {"AMOUNT", I}, {"SPEED", N}, {"STYLE", I}}},
-        {"GL", "FULLSCREENPOLY", {{"R", N}, {"G", N}, {"B", N}, {"A", N}}},
-        {"GL", "CLEARCOLOR", {{"R", N}, {"G", N}, {"B", N}, {"A", N}}},
-        {"GL", "STATE", {{"NAME", T}, {"VALUE", N}}},
-        {"GL", "VIEWPORT", {{"X", N}, {"Y", N}, {"DX", N}, {"DY", N}}},
-        {"GL", "GRAB", {{"NAME", T}, {"X", N}, {"Y", N}, {"TIMEPOS", N}, {"RANGE1", I}, {"RANGE2", I}}},
-        {"SCENE3D", "RENDER", {{"NAME", T}}},
-        {"SCENE3D", "FOG",
-         {{"NAME", T}, {"ENABLE", F}, {"R", N}, {"G", N}, {"B", N}, {"START", N}, {"END", N}, {"DENSITY", N}}},
-        {"SCENE3D", "CAM", {{"NAME", T}, {"CNAME", T}, {"ZSCALE", N}}},
-        {"SCENE3D", "LIGHT", {{"NAME", T}, {"LNAME", T}, {"R", N}, {"G", N}, {"B", N}, {"SIZE", N}}},
-        {"SCENE3D", "PARSYS",
-         {{"NAME", T},     {"PNAME", T},    {"AMOUNT", N},   {"LIFETIME", N}, {"RLIFETIME", N},
-          {"RPOS", N},     {"RVEC", N},     {"INVERTGROWTH", F}, {"ENABLE", F}, {"SIZE", N},
-          {"R", N},        {"G", N},        {"B", N},        {"XPOS", N},     {"YPOS", N},
-          {"ZPOS", N},     {"XVEC", N},     {"YVEC", N},     {"ZVEC", N},     {"XGRAV", N},
-          {"YGRAV", N},    {"ZGRAV", N},    {"BLENDFUNC", N}}},
-        {"SCENE3D", "OBJ", {{"NAME", T}, {"ONAME", T}}},
-        {"SCENE3D", "FUR",
-         {{"NAME", T}, {"ONAME", T}, {"LAYERS", N}, {"LENGTH", N}, {"STRENGTH", N}, {"XGRAV", N}, {"YGRAV", N},
-          {"ZGRAV", N}, {"LAXITY", N}}},
-        {"SCENE3D", "OBJCOPY",
-         {{"NAME", T}, {"ONAME", T}, {"X", N}, {"Y", N}, {"Z", N}, {"XOFF", N}, {"YOFF", N}, {"ZOFF", N},
-          {"TEXSCALE", N}}},
-        {"SCENE3D", "OBJDISTORT",
-         {{"NAME", T}, {"ONAME", T}, {"STYLE", I}, {"AX", N}, {"AY", N}, {"AZ", N}, {"SX", N}, {"SY", N}, {"SZ", N}}},
-    };
-    return table;
+// The last frame the track runs (start + length), held to the int32 frames the player counts.
+int32_t lastFrame(const Track& track) {
+    return int32_t(std::clamp<int64_t>(int64_t(track.startFrame) + track.length, INT32_MIN, INT32_MAX));
 }
 
-const CommandSpec* findSpec(const std::string& type, const std::string& command) {
-    for (const CommandSpec& c : commandSpecs())
-        if (type == c.type && command == c.command) return &c;
-    return nullptr;
-}
+bool contains(std::span<const int32_t> set, int32_t v) { return std::find(set.begin(), set.end(), v) != set.end(); }
 
-bool knownType(const std::string& type) {
-    return type == "SPRITE" || type == "MOVELIST" || type == "GL" || type == "SCENE3D";
-}
-
-const ParamSpec* findParamSpec(const CommandSpec& c, const std::string& name) {
-    for (const ParamSpec& p : c.params)
-        if (name == p.name) return &p;
-    return nullptr;
-}
-
-// GL STATE names and the values that do something (empty: any value).
-struct GlStateSpec {
-    const char* name;
-    std::vector<int32_t> values;
-};
-const std::vector<GlStateSpec>& glStates() {
-    static const std::vector<GlStateSpec> table = {
-        {"DEPTHFUNC", {-1, 0, 1}}, {"BLEND", {0, 1}},        {"BLENDFUNC", {0, 1, 2, 3, 4}}, {"ALPHA", {}},
-        {"CLEAR", {}},             {"STENCIL", {-1, 0, 1}}, {"STIPPLE", {-1, 0, 1}},
-    };
-    return table;
-}
-
-// Rounding as the player rounds (halves to even), held to int32 so that values from
-// the data (1e30, NaN) cannot overflow the conversion.
-int32_t roundValue(double x) {
-    if (!(x == x)) return 0;
-    if (x >= 2147483647.0) return INT32_MAX;
-    if (x <= -2147483648.0) return INT32_MIN;
-    return nearest(x);
-}
-
-// The track's local time `delta` frames after its start, as the interpreter computes
-// it, in 64 bits and held to 0 .. INT32_MAX.
-int32_t localTimeAfter(const Track& track, int64_t delta) {
-    int64_t t = int64_t(roundValue(double(delta) * double(track.speed))) + track.timeOffset;
-    return int32_t(std::clamp<int64_t>(t, 0, INT32_MAX));
-}
-
-bool contains(const std::vector<int32_t>& set, int32_t v) { return std::find(set.begin(), set.end(), v) != set.end(); }
-
-std::string listText(const std::vector<int32_t>& set) {
+std::string listText(std::span<const int32_t> set) {
     std::string s;
     for (size_t i = 0; i < set.size(); ++i) s += (i ? ", " : "") + std::to_string(set[i]);
+    return s;
+}
+
+// "A, B or C" with `last` as the last joint, "A, B, C" with ", ".
+std::string wordsText(std::span<const ParamWord> words, const char* last) {
+    std::string s;
+    for (size_t i = 0; i < words.size(); ++i)
+        s += std::string(i == 0 ? "" : i + 1 == words.size() ? last : ", ") + words[i].text;
     return s;
 }
 
@@ -131,6 +40,7 @@ struct EffectCheck {
     const Production& p;
     const Track& track;
     const Effect& effect;
+    const CommandRow& row;
     std::string place;  // "track 3 \"sky\", effect 1 GL STATE"
 
     void warn(const std::string& text) const { report.addAt(Severity::Warning, TimelineName, place, text); }
@@ -158,15 +68,15 @@ struct EffectCheck {
 
     // The first rounded value outside `allowed` the parameter takes while the track
     // runs, with its local frame. Spectrum parameters follow the music and are not judged.
-    bool valueOutside(const Param& param, const std::vector<int32_t>& allowed, int32_t& value, int32_t& frame) const {
+    bool valueOutside(const Param& param, std::span<const int32_t> allowed, int32_t& value, int32_t& frame) const {
         if (param.mode == ParamMode::Spectrum || track.length < 0) return false;
-        int32_t a = localTimeAfter(track, 0);
-        int32_t b = localTimeAfter(track, track.length);
+        int32_t a = trackLocalTime(track, track.startFrame);
+        int32_t b = trackLocalTime(track, lastFrame(track));
         int32_t lo = std::min(a, b), hi = std::max(a, b);
         if (param.mode == ParamMode::Constant) hi = lo;
         int64_t step = std::max<int64_t>(1, (int64_t(hi) - lo) / 20000);
         for (int64_t t = lo; t <= hi; t += step) {
-            int32_t v = roundValue(paramValue(param, int32_t(t), track.length, nullptr));
+            int32_t v = nearest(paramValue(param, int32_t(t), track.length, nullptr));
             if (!contains(allowed, v)) {
                 value = v;
                 frame = int32_t(t);
@@ -176,8 +86,9 @@ struct EffectCheck {
         return false;
     }
 
-    void checkRange(const char* name, const std::vector<int32_t>& allowed, const std::string& what,
-                    const char* effectText) const {
+    // A parameter whose rounded value the player acts on only for `allowed`.
+    void checkValues(const char* name, std::span<const int32_t> allowed, const std::string& what,
+                     const char* effectText) const {
         const Param* q = find(name);
         if (!q || allowed.empty()) return;
         int32_t value = 0, frame = 0;
@@ -185,23 +96,27 @@ struct EffectCheck {
             warnParam(*q, std::to_string(value) + " (at local frame " + std::to_string(frame) + ") is not a " + what +
                               " (" + listText(allowed) + "); " + effectText);
     }
+    // The same with the values the command table gives the parameter.
+    void checkValues(const char* name, const std::string& what, const char* effectText) const {
+        const CommandParam* rule = findCommandParam(row, name);
+        if (rule) checkValues(name, rule->values, what, effectText);
+    }
 
     // The generic parameter checks: known names, text against numbers, modes, limits.
-    void checkParams(const CommandSpec& rule) const {
+    void checkParams() const {
         std::vector<std::string> seen;
         for (const Param& q : effect.params) {
-            const ParamSpec* ps = findParamSpec(rule, q.name);
-            if (!ps) {
+            const CommandParam* rule = findCommandParam(row, q.name);
+            if (!rule) {
                 warnParam(q, "unknown parameter for " + effect.type + " " + effect.command + "; the player ignores it");
                 continue;
             }
-            bool repeatable = rule.type == std::string("SCENE3D") && rule.command == std::string("RENDER");
             if (std::find(seen.begin(), seen.end(), q.name) != seen.end()) {
-                if (!repeatable) warnParam(q, "is given more than once; the player reads the first");
+                if (!rule->repeats) warnParam(q, "is given more than once; the player reads the first");
                 continue;
             }
             seen.push_back(q.name);
-            if (ps->kind == Kind::Text) {
+            if (rule->kind == ParamKind::Text) {
                 // An empty NAME2, MATERIALN or ENV is a way to leave something out; an
                 // empty NAME only ever selects nothing.
                 if (q.text.empty() && q.name == "NAME") warnParam(q, "has no text, so it selects nothing");
@@ -256,9 +171,9 @@ struct EffectCheck {
         if (!needName("sprite", sprites.size())) return;
         const std::string& c = effect.command;
         if (c == "RENDER") {
-            checkRange("STYLE", {0, 1, 2, 3, 4}, "sprite style", "the sprite is not drawn");
+            checkValues("STYLE", "sprite style", "the sprite is not drawn");
         } else if (c == "EXTENDED") {
-            checkRange("STYLE", {0, 1, 2, 3, 4, 5}, "grid style", "the grid is left as it is");
+            checkValues("STYLE", "grid style", "the grid is left as it is");
             if (std::none_of(sprites.begin(), sprites.end(), [](const SpriteDef* s) { return s->columns > 0; }))
                 warn("no sprite " + quoted(text("NAME")) + " selects has a grid; EXTENDED does nothing");
         } else if (c == "EXPLODE") {
@@ -268,8 +183,10 @@ struct EffectCheck {
         } else if (c == "MATERIAL") {
             checkMaterialName("MATERIALN", "the sprites keep their texture");
             const Param* env = find("ENV");
-            if (env && !env->text.empty() && env->text != "MODULATE" && env->text != "REPLACE")
-                warnParam(*env, quoted(env->text) + " is not MODULATE or REPLACE; the texture mode stays as it was");
+            const CommandParam* envRule = findCommandParam(row, "ENV");
+            if (env && envRule && !env->text.empty() && !findParamWord(*envRule, env->text))
+                warnParam(*env, quoted(env->text) + " is not " + wordsText(envRule->words, " or ") +
+                                    "; the texture mode stays as it was");
         }
     }
 
@@ -286,7 +203,7 @@ struct EffectCheck {
             else if (!name2.empty() && !found && name2 != text("NAME"))
                 warnParam(*q, "no move list is named " + quoted(name2) + "; the picture is uploaded without the warp");
         } else if (effect.command == "RENDER2PIC") {
-            checkRange("STYLE", {0, 1, 10, 11}, "painting style", "only the picture is painted");
+            checkValues("STYLE", "painting style", "only the picture is painted");
         }
     }
 
@@ -299,15 +216,14 @@ struct EffectCheck {
                 return;
             }
             if (q->text.empty()) return;
-            auto it = std::find_if(glStates().begin(), glStates().end(),
-                                   [&](const GlStateSpec& s) { return q->text == s.name; });
-            if (it == glStates().end()) {
-                warnParam(*q, quoted(q->text) +
-                                  " is not a GL state (DEPTHFUNC, BLEND, BLENDFUNC, ALPHA, CLEAR, STENCIL, "
-                                  "STIPPLE); the effect does nothing");
+            const CommandParam* names = findCommandParam(row, "NAME");
+            const ParamWord* state = names ? findParamWord(*names, q->text) : nullptr;
+            if (!state) {
+                const std::string states = names ? wordsText(names->words, ", ") : std::string();
+                warnParam(*q, quoted(q->text) + " is not a GL state (" + states + "); the effect does nothing");
                 return;
             }
-            checkRange("VALUE", it->values, std::string(it->name) + " value", "the effect does nothing");
+            checkValues("VALUE", state->values, std::string(state->text) + " value", "the effect does nothing");
         } else if (c == "GRAB") {
             grab();
         }
@@ -328,15 +244,15 @@ struct EffectCheck {
         const MaterialDef& mat = p.materials[size_t(m)];
         float x = 0, y = 0, timePos = 0;
         if (mat.width > 0 && constant("X", x) && constant("Y", y) &&
-            (roundValue(x) > mat.width || roundValue(y) > mat.height))
+            (nearest(x) > mat.width || nearest(y) > mat.height))
             report.addAt(Severity::Error, TimelineName, place,
-                         "grabs " + std::to_string(roundValue(x)) + "x" + std::to_string(roundValue(y)) +
+                         "grabs " + std::to_string(nearest(x)) + "x" + std::to_string(nearest(y)) +
                              " pixels into material " + quoted(mat.name) + " of " + std::to_string(mat.width) + "x" +
                              std::to_string(mat.height) + "; the copy fails");
         float r1 = 0, r2 = 0;
         if (constant("TIMEPOS", timePos) && timePos > 0 && constant("RANGE1", r1) && constant("RANGE2", r2) &&
-            roundValue(r1) > roundValue(r2))
-            warn("RANGE1 " + std::to_string(roundValue(r1)) + " is above RANGE2 " + std::to_string(roundValue(r2)) +
+            nearest(r1) > nearest(r2))
+            warn("RANGE1 " + std::to_string(nearest(r1)) + " is above RANGE2 " + std::to_string(nearest(r2)) +
                  "; the picture it renders draws no layer");
     }
 
@@ -381,10 +297,10 @@ struct EffectCheck {
         else if (c == "LIGHT") checkInner(scenes, "LNAME", "light", &SceneDef::lights, false);
         else if (c == "PARSYS") {
             checkInner(scenes, "PNAME", "particle system", &SceneDef::particleSystems, false);
-            checkRange("BLENDFUNC", {0, 1, 2, 3, 4}, "blend function", "the blend factors stay as they were");
+            checkValues("BLENDFUNC", "blend function", "the blend factors stay as they were");
         } else if (c == "OBJ" || c == "FUR" || c == "OBJCOPY" || c == "OBJDISTORT") {
             checkInner(scenes, "ONAME", "object", &SceneDef::objects, false);
-            if (c == "OBJDISTORT") checkRange("STYLE", {-1, 0, 1, 2}, "distortion style", "the object is left as it is");
+            if (c == "OBJDISTORT") checkValues("STYLE", "distortion style", "the object is left as it is");
         }
     }
 };
@@ -425,10 +341,10 @@ TimelineCounts checkTimeline(CheckReport& report, const std::vector<uint8_t>& by
     for (const Track& t : script.tracks)
         for (const Effect& e : t.effects) {
             if (e.type != "GL" || e.command != "GRAB") continue;
-            EffectCheck probe{report, p, t, e, ""};
+            EffectCheck probe{report, p, t, e, *findCommandRow(e.type, e.command), ""};
             float r1 = 0, r2 = 0;
             if (probe.constant("RANGE1", r1) && probe.constant("RANGE2", r2))
-                grabRanges.emplace_back(roundValue(r1), roundValue(r2));
+                grabRanges.emplace_back(nearest(r1), nearest(r2));
         }
 
     for (size_t i = 0; i < script.tracks.size(); ++i) {
@@ -449,19 +365,21 @@ TimelineCounts checkTimeline(CheckReport& report, const std::vector<uint8_t>& by
         for (size_t k = 0; k < t.effects.size(); ++k) {
             const Effect& e = t.effects[k];
             ++counts.effects;
-            EffectCheck check{report, p, t, e,
-                              place + ", effect " + std::to_string(k) + " " + printable(e.type) + " " +
-                                  printable(e.command)};
-            if (!knownType(e.type)) {
-                check.warn("unknown effect type " + quoted(e.type) + "; the effect does nothing");
+            const std::string effectPlace =
+                place + ", effect " + std::to_string(k) + " " + printable(e.type) + " " + printable(e.command);
+            if (!knownEffectType(e.type)) {
+                report.addAt(Severity::Warning, TimelineName, effectPlace,
+                             "unknown effect type " + quoted(e.type) + "; the effect does nothing");
                 continue;
             }
-            const CommandSpec* rule = findSpec(e.type, e.command);
-            if (!rule) {
-                check.warn(e.type + " has no command " + quoted(e.command) + "; the effect does nothing");
+            const CommandRow* row = findCommandRow(e.type, e.command);
+            if (!row) {
+                report.addAt(Severity::Warning, TimelineName, effectPlace,
+                             e.type + " has no command " + quoted(e.command) + "; the effect does nothing");
                 continue;
             }
-            check.checkParams(*rule);
+            EffectCheck check{report, p, t, e, *row, effectPlace};
+            check.checkParams();
             if (e.type == "SPRITE") check.sprite();
             else if (e.type == "MOVELIST") check.moveList();
             else if (e.type == "GL") check.gl();
