@@ -11,7 +11,6 @@ LauncherSettingsRecord LauncherSettings;
 GlCapsRecord GlCaps;
 
 namespace {
-constexpr int32_t MaxTextureSizeCap = 2048;
 
 bool eitherSupported(const char* a, const char* b) { return extensionSupported(a) || extensionSupported(b); }
 }  // namespace

@@ -23,6 +23,9 @@ struct LauncherSettingsRecord {
     bool windowed = false;                    // true when the display is a window
 };
 
+// The largest texture side the engine uses, whatever the driver offers.
+constexpr int32_t MaxTextureSizeCap = 2048;
+
 using LockArraysFn = void (*)(GLint first, GLsizei count);
 using UnlockArraysFn = void (*)();
 using ActiveTextureFn = void (*)(GLenum texture);
@@ -42,7 +45,7 @@ struct GlCapsRecord {
     bool textureCompression = false;
     bool edgeClamp = false;
     bool dot3 = false;
-    int32_t maxTextureSize = 0;       // the driver's value, at most 2048
+    int32_t maxTextureSize = 0;       // the driver's value, at most MaxTextureSizeCap
 };
 
 // Written by the launcher or the command line; read by texture upload and drawing.

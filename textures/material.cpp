@@ -45,7 +45,7 @@ GLenum internalFormatFor(GLenum format, bool allowCompression) {
 // alpha: the size limit, the texture object, wrap, filters, format and mipmaps.
 int32_t uploadRgba(std::vector<uint8_t>& rgba, int32_t width, int32_t height, GLenum format, GLenum minFilter,
                    GLenum wrap, bool allowCompression) {
-    int32_t maxSize = GlCaps.maxTextureSize > 0 ? GlCaps.maxTextureSize : 2048;
+    int32_t maxSize = GlCaps.maxTextureSize > 0 ? GlCaps.maxTextureSize : MaxTextureSizeCap;
     if (width > maxSize || height > maxSize) {
         std::vector<uint8_t> scaled(static_cast<size_t>(maxSize) * maxSize * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -1,4 +1,5 @@
 // gltolv-tool check: the MATERIALS section.
+#include "core/graphics.h"
 #include "textures/gen.h"
 #include "textures/material.h"
 #include "tools/check/check.h"
@@ -6,9 +7,6 @@
 namespace check {
 
 namespace {
-
-// The player caps the largest texture edge it uses at this size.
-constexpr int32_t LargestTexture = 2048;
 
 bool powerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
@@ -40,23 +38,23 @@ void checkSource(CheckReport& report, const DefinitionLine& l, MaterialDef& m) {
                            " gives no texture; the player makes none");
             return;
         }
-        if (n > LargestTexture)
+        if (n > MaxTextureSizeCap)
             report.add(Severity::Warning, DefinitionName, l.number,
                        "PARAM " + valueLabel(2, "size") + ": size " + std::to_string(n) + " is above " +
-                           std::to_string(LargestTexture) + "; the player limits it to its largest texture size");
+                           std::to_string(MaxTextureSizeCap) + "; the player limits it to its largest texture size");
         else if (!powerOfTwo(n))
             report.add(Severity::Warning, DefinitionName, l.number,
                        "PARAM " + valueLabel(2, "size") + ": size " + std::to_string(n) +
                            " is not a power of two; OpenGL 1.x cannot make such a texture");
-        m.width = m.height = n > LargestTexture ? LargestTexture : n;
+        m.width = m.height = n > MaxTextureSizeCap ? MaxTextureSizeCap : n;
         return;
     }
     int w = 0, h = 0, bits = 0;
     const Resource* picture = namedFile(report, l.number, "packed picture", source);
     bool pictureOk = picture && checkPicture(report, l.number, source, *picture, w, h, bits);
     if (pictureOk) {
-        m.width = w > LargestTexture ? LargestTexture : w;
-        m.height = h > LargestTexture ? LargestTexture : h;
+        m.width = w > MaxTextureSizeCap ? MaxTextureSizeCap : w;
+        m.height = h > MaxTextureSizeCap ? MaxTextureSizeCap : h;
     }
     if (size == "?") return;
     int mw = 0, mh = 0, mbits = 0;
