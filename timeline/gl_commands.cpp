@@ -12,7 +12,6 @@
 #include "render/random.h"
 #include "textures/material.h"
 
-ViewportStateRecord ViewportState;
 
 namespace {
 // The fly, row by row.
@@ -113,12 +112,6 @@ namespace {
 // The pattern starts as the fly before any command runs.
 const bool StippleReady = (resetStipplePattern(), true);
 }  // namespace
-
-void saveViewport() { glGetIntegerv(GL_VIEWPORT, ViewportState.saved); }
-
-void restoreSavedViewport() {
-    glViewport(ViewportState.saved[0], ViewportState.saved[1], ViewportState.saved[2], ViewportState.saved[3]);
-}
 
 void glFullScreenPoly(EffectCall& call) {
     float r = call.number("R"), g = call.number("G"), b = call.number("B"), a = call.number("A");

@@ -1,6 +1,5 @@
 // The commands of the "GL" effect type: clear colour, full-screen polygons, GL
-// state switches, stipple, viewport and grab-to-texture, with the viewport
-// bookkeeping the interpreter closes each main pass with.
+// state switches, stipple, viewport and grab-to-texture.
 #pragma once
 #include <GL/gl.h>
 
@@ -8,6 +7,7 @@
 
 #include "timeline/command_table.h"
 #include "timeline/interpreter.h"
+#include "timeline/viewport.h"
 
 // The switches of STATE by NAME, each with the rounded VALUEs it acts on (ALPHA and
 // CLEAR take every value). STATE does nothing for any other name or value.
@@ -29,14 +29,3 @@ void glGrabCommand(EffectCall& call);
 // The stipple pattern (32 x 32 bits), initially the fly.
 extern uint8_t StipplePattern[128];
 void resetStipplePattern();
-
-struct ViewportStateRecord {
-    bool changed = false;      // a VIEWPORT or GRAB changed the viewport in this main pass
-    GLint saved[4] = {0, 0, 0, 0};
-};
-
-// Written by the GL commands; reset at the start of every main pass.
-extern ViewportStateRecord ViewportState;
-
-void saveViewport();
-void restoreSavedViewport();

@@ -9,7 +9,7 @@
 
 #include "core/clock.h"
 #include "timeline/command_table.h"
-#include "timeline/gl_commands.h"
+#include "timeline/viewport.h"
 
 Param* EffectCall::find(const char* name) const {
     if (namesRead) namesRead->push_back(name);
