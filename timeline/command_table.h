@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "timeline/interpreter.h"
+#include "timeline/effect_call.h"
 
 // How a handler reads a parameter (see the EffectCall accessors). A parameter the
 // effect does not list reads as 0 or as empty text.

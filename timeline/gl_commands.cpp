@@ -11,6 +11,7 @@
 #include "core/graphics.h"
 #include "render/random.h"
 #include "textures/material.h"
+#include "timeline/interpreter.h"
 
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "timeline/command_table.h"
-#include "timeline/interpreter.h"
+#include "timeline/effect_call.h"
 #include "timeline/viewport.h"
 
 // The switches of STATE by NAME, each with the rounded VALUEs it acts on (ALPHA and

@@ -11,27 +11,6 @@
 #include "timeline/command_table.h"
 #include "timeline/viewport.h"
 
-Param* EffectCall::find(const char* name) const {
-    if (namesRead) namesRead->push_back(name);
-    for (auto& p : effect->params)
-        if (p.name == name) return &p;
-    return nullptr;
-}
-
-float EffectCall::number(const char* name) const {
-    const Param* p = find(name);
-    return p ? paramValue(*p, localTime, track->length, spectrum) : 0.0f;
-}
-
-int32_t EffectCall::integer(const char* name) const { return nearest(number(name)); }
-
-bool EffectCall::flag(const char* name) const { return number(name) != 0.0f; }
-
-std::string EffectCall::text(const char* name) const {
-    const Param* p = find(name);
-    return p ? p->text : std::string();
-}
-
 int32_t trackLocalTime(const Track& track, int32_t frame) {
     // In 64 bits: a script's speed and offset can push the sum past int32.
     int64_t t = static_cast<int64_t>(nearest((static_cast<double>(frame) - track.startFrame) * track.speed)) +

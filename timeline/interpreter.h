@@ -3,48 +3,8 @@
 // (GL state, sprites, pictures, scenes) live in their own files.
 #pragma once
 #include <cstdint>
-#include <string>
-#include <vector>
-
+#include "timeline/effect_call.h"
 #include "timeline/script.h"
-
-// What the frame function hands down for one picture. Nothing below app/ reads a
-// clock, the window or the sound module: a snapshot or an export passes the same.
-struct FrameInputs {
-    int32_t currentFrame = 0;
-    int32_t previousFrame = 0;
-    int32_t windowWidth = 0;          // pixels
-    int32_t windowHeight = 0;
-    const float* spectrum = nullptr;  // SpectrumBandsCount smoothed bands; null reads as silence
-};
-
-// Parameters of the effect being executed, evaluated at the track's local time.
-// Missing parameters read as 0 and as empty text. Handlers read parameters only
-// through these accessors, by the names their command-table row lists.
-struct EffectCall {
-    TimelineScript* timeline = nullptr;
-    Track* track = nullptr;
-    Effect* effect = nullptr;
-    int32_t currentFrame = 0;
-    int32_t previousFrame = 0;
-    int32_t windowWidth = 0;          // pixels
-    int32_t windowHeight = 0;
-    const float* spectrum = nullptr;  // as FrameInputs
-    int32_t localTime = 0;
-    int32_t previousLocalTime = 0;
-    bool mainPass = true;
-    // When set, every name looked up is appended: the command table's test compares
-    // them with the row. Null in the player.
-    std::vector<std::string>* namesRead = nullptr;
-
-    Param* find(const char* name) const;  // the first parameter of that name, or null
-    float number(const char* name) const;        // paramValue at localTime
-    int32_t integer(const char* name) const;     // number rounded to nearest, halves to even
-    bool flag(const char* name) const;           // number != 0
-    std::string text(const char* name) const;
-};
-
-using CommandHandler = void (*)(EffectCall& call);
 
 // Runs the timeline for frame.currentFrame (see the interpreter's walk).
 void runTimeline(TimelineScript& timeline, const FrameInputs& frame, bool mainPass, int32_t firstLayer,

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "textures/movelist_defs.h"
-#include "timeline/interpreter.h"
+#include "timeline/effect_call.h"
 
 // One feedback step: every pixel samples frontImage bilinearly at the mix of the
 // list's moveTable (weight 32767 - factor) and `other` (weight factor, clamped to

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "textures/sprite_defs.h"
-#include "timeline/interpreter.h"
+#include "timeline/effect_call.h"
 
 constexpr float SpriteFrameWidth = 1.3333f;  // the 4:3 frame is 1.3333 wide and 1 high
 
