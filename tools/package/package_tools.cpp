@@ -3,14 +3,13 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "resources/package.h"
 #include "resources/package_writer.h"
 #include "tools/commands.h"
+#include "tools/common/file_io.h"
 
 namespace fs = std::filesystem;
 
@@ -24,13 +23,6 @@ bool parseCount(const std::string& text, uint64_t& value) {
 }
 
 void printStatus(PackageStatus status) { std::fprintf(stderr, "status %d\n", statusNumber(status)); }
-
-bool readWholeFile(const fs::path& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 int packCommand(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
@@ -77,7 +69,7 @@ int packCommand(const std::vector<std::string>& args) {
     bool ok = beginPackage(writer, out.string());
     for (size_t i = 0; ok && i < files.size(); ++i) {
         std::vector<uint8_t> bytes;
-        if (!readWholeFile(files[i].second, bytes)) {
+        if (!readWholeFile(files[i].second.string(), bytes)) {
             writer.error = "cannot read " + files[i].second.string();
             ok = false;
             break;
