@@ -42,10 +42,6 @@ std::vector<uint8_t> wholeMember(const std::string& name, PackageStatus* status 
     return out;
 }
 
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-
 }  // namespace
 
 class PackageReader : public ScratchDir {};
@@ -280,7 +276,10 @@ TEST_F(PackageReader, DamagedArchives) {
     cases.push_back({"method 12", encoded({0x01, 0x02}, 12), PackageStatus::Ok, 2, PackageStatus::BadMethod});
     {
         std::vector<uint8_t> a = good.bytes;
-        put32(a, secondHeader, 0x12345678);
+        a[secondHeader] = 0x78;  // signature 0x12345678
+        a[secondHeader + 1] = 0x56;
+        a[secondHeader + 2] = 0x34;
+        a[secondHeader + 3] = 0x12;
         cases.push_back({"wrong signature", a, PackageStatus::BadSignature, 1, PackageStatus::NotFound});
     }
     {
