@@ -89,7 +89,7 @@ void BM_WholeMember_PackageReader(benchmark::State& state) {
         openPackageFile(file, 1);
         int64_t got = readPackageFile(file, out.data(), packageFileSize(file));
         closePackageFile(file);
-        if (got != int64_t(f.data.size()) || packageStatus() != 0) state.SkipWithError("read failed");
+        if (got != int64_t(f.data.size()) || packageStatus() != PackageStatus::Ok) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(out.data());
     }
     if (out != f.data) state.SkipWithError("wrong bytes");

@@ -13,14 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadBytes(file, data, size);
     std::string line, key;
     std::vector<std::string> values;
-    int kind = 0;
+    LineKind kind = LineKind::Key;
     int lines = 0;
     while (file.pos < file.end) {
         int32_t before = file.pos;
         NextDefinitionLine(file, line, kind);
         if (file.pos <= before || file.pos > file.end) __builtin_trap();
         if (line.size() > size_t(MaxLineLength)) __builtin_trap();
-        if (kind == KeyLine) {
+        if (kind == LineKind::Key) {
             int n = SplitKeyValues(line, key, values);
             if (n < 0 || n > MaxKeyValues || size_t(n) != values.size()) __builtin_trap();
             float f;

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             PackageFile file;
             assignPackageFile(file, entry.name);
             openPackageFile(file, 1);
-            if (packageStatus() != 0) continue;
+            if (packageStatus() != PackageStatus::Ok) continue;
             int64_t length = packageFileSize(file);
             // The whole member (as LoadFile reads it), then ranges at picked offsets.
             readPackageFile(file, buffer.data(), std::min<int64_t>(length, int64_t(buffer.size())));
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 int64_t count = pick.next() % 70000;
                 int64_t got = readPackageFile(file, buffer.data(), count);
                 if (got < 0 || got > count) __builtin_trap();
-                if (packageFilePosition(file) > length && length >= 0 && packageStatus() == 0) __builtin_trap();
+                if (packageFilePosition(file) > length && length >= 0 && packageStatus() == PackageStatus::Ok) __builtin_trap();
             }
             closePackageFile(file);
         }

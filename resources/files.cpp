@@ -46,12 +46,12 @@ void reportOnce(const char* name, const char* what) {
 }
 
 void reportMissing(const char* name) {
-    if (packageStatus() == PackageStatusCode::NotFound) {
+    if (packageStatus() == PackageStatus::NotFound) {
         reportOnce(name, "not found");
         return;
     }
     char what[64];
-    std::snprintf(what, sizeof what, "cannot be opened (status %d)", int(packageStatus()));
+    std::snprintf(what, sizeof what, "cannot be opened (status %d)", statusNumber(packageStatus()));
     reportOnce(name, what);
 }
 
@@ -96,10 +96,10 @@ int64_t readWhole(PackageFile& source, const char* name, int64_t size, int64_t f
         if (loaded > 0) seekPackageFile(source, loaded);
         int64_t got = std::max<int64_t>(0, readPackageFile(source, dst + loaded, chunk));
         loaded += got;
-        if (got < chunk || packageStatus() != PackageStatusCode::Ok) {
+        if (got < chunk || packageStatus() != PackageStatus::Ok) {
             // A damaged member loads as far as it decodes, never with stale bytes after it.
             char what[64];
-            std::snprintf(what, sizeof what, "read failed (status %d)", int(packageStatus()));
+            std::snprintf(what, sizeof what, "read failed (status %d)", statusNumber(packageStatus()));
             reportOnce(name, what);
             break;
         }
@@ -143,7 +143,7 @@ void LoadFile(MemFile& file, const char* name) {
     assignPackageFile(source, name);
     openPackageFile(source, 1);
     int64_t size = 0;
-    if (packageStatus() != PackageStatusCode::Ok)
+    if (packageStatus() != PackageStatus::Ok)
         reportMissing(name);
     else
         size = packageFileSize(source);
@@ -213,7 +213,7 @@ std::vector<uint8_t> LoadFileBytes(const char* name) {
     PackageFile source;
     assignPackageFile(source, name);
     openPackageFile(source, 1);
-    if (packageStatus() != PackageStatusCode::Ok) {
+    if (packageStatus() != PackageStatus::Ok) {
         reportMissing(name);
         return bytes;
     }

@@ -73,13 +73,12 @@ constexpr int MaxKeyValues = 22;
 void ReadLine(MemFile& file, std::string& line);
 
 // Kinds of definition-file lines.
-constexpr int KeyLine = 0;
-constexpr int SectionHeader = 1;
+enum class LineKind : uint8_t { Key, SectionHeader };
 
 // Reads the next non-empty definition-file line, upper-cased, with comments and outer
-// spaces removed. kind is SectionHeader for "[NAME]" (line := NAME), else KeyLine. At
-// the end of the file: an empty line of kind KeyLine.
-void NextDefinitionLine(MemFile& file, std::string& line, int& kind);
+// spaces removed. kind is SectionHeader for "[NAME]" (line := NAME), else Key. At the
+// end of the file: an empty line of kind Key.
+void NextDefinitionLine(MemFile& file, std::string& line, LineKind& kind);
 
 // Splits KEY=v1,v2,... into the key (trailing spaces removed) and up to 22 values
 // (outer spaces removed; further values are ignored). Returns the number of values.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "resources/bytes.h"
 #include "resources/package_internal.h"
 
 namespace {
@@ -30,8 +31,6 @@ struct Decoder {
     std::vector<uint8_t> dictionary;
 };
 Decoder g_decoder;
-
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 bool prepareDecoder(Decoder& d) {
     if (!d.ready) {
@@ -78,14 +77,14 @@ bool primeInflateAt(z_stream_s& stream, const RestartPoint& p) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    size_t pos = 0;
-    while (data.size() - pos >= 4) {
-        uint32_t offset = le16(&data[pos]);
-        size_t count = std::min<size_t>(le16(&data[pos + 2]), data.size() - pos - 4);
-        pos += 4;
+    ByteReader segments{data.data(), data.size()};
+    while (segments.left() >= 4) {
+        uint32_t offset = segments.u16();
+        size_t count = std::min<size_t>(segments.u16(), segments.left());
+        const uint8_t* bytes = segments.data + segments.pos;
+        segments.skip(count);
         // The window is circular: a segment that runs past its end continues at its start.
-        for (size_t i = 0; i < count; ++i) d.window[(offset + i) & WindowMask] = data[pos + i];
-        pos += count;
+        for (size_t i = 0; i < count; ++i) d.window[(offset + i) & WindowMask] = bytes[i];
     }
     // Nothing before the member's start can be history.
     uint32_t length = std::min<uint32_t>(WindowSize, p.outputOffset);
@@ -99,13 +98,13 @@ int64_t readDeflatedRange(const DataPackage& package, const PackageEntry& entry,
                           uint32_t dataOffset, uint32_t compressedSize, uint32_t size,
                           uint64_t position, uint8_t* dst, int64_t count) {
     if (entry.method != DeflateMethod) {
-        setPackageStatus(PackageStatusCode::BadMethod);
+        setPackageStatus(PackageStatus::BadMethod);
         return 0;
     }
     if (count <= 0 || position >= size) return 0;
     Decoder& d = g_decoder;
     if (!prepareDecoder(d)) {
-        setPackageStatus(PackageStatusCode::NoMemoryEntry);
+        setPackageStatus(PackageStatus::NoMemoryEntry);
         return 0;
     }
     const RestartPoint* point = bestPoint(entry, position, compressedSize);
@@ -113,7 +112,7 @@ int64_t readDeflatedRange(const DataPackage& package, const PackageEntry& entry,
     uint64_t in = 0;
     if (point) {
         if (!primeInflateAt(d.stream, *point)) {
-            setPackageStatus(PackageStatusCode::BadData);
+            setPackageStatus(PackageStatus::BadData);
             return 0;
         }
         out = point->outputOffset;
@@ -124,20 +123,20 @@ int64_t readDeflatedRange(const DataPackage& package, const PackageEntry& entry,
     uint64_t expected = size ? (end - out) * compressedSize / size : 0;
     int64_t chunk = std::clamp<int64_t>(int64_t(std::min<uint64_t>(expected, LargestInputChunk)), FirstInputChunk,
                                         LargestInputChunk);
-    int32_t status = PackageStatusCode::Ok;
+    PackageStatus status = PackageStatus::Ok;
     z_stream& z = d.stream;
     z.avail_in = 0;
     while (out < end) {
         if (z.avail_in == 0) {
             if (in >= compressedSize) {
-                status = PackageStatusCode::DataEnded;
+                status = PackageStatus::DataEnded;
                 break;
             }
             int64_t want = std::min<int64_t>(chunk, int64_t(compressedSize - in));
             int64_t got = readAt(package.fd, d.input.data(), want, uint64_t(dataOffset) + in);
             if (got <= 0) {
                 // The archive itself ends inside the member's data.
-                status = PackageStatusCode::DataEnded;
+                status = PackageStatus::DataEnded;
                 break;
             }
             in += uint64_t(got);
@@ -159,19 +158,19 @@ int64_t readDeflatedRange(const DataPackage& package, const PackageEntry& entry,
         out += outBefore - z.avail_out;
         if (ret == Z_STREAM_END) {
             // The final block came before the size the header declares.
-            if (out < end) status = PackageStatusCode::BadData;
+            if (out < end) status = PackageStatus::BadData;
             break;
         }
         if (ret == Z_MEM_ERROR) {
-            status = PackageStatusCode::NoMemoryEntry;
+            status = PackageStatus::NoMemoryEntry;
             break;
         }
         if (ret != Z_OK && ret != Z_BUF_ERROR) {
-            status = PackageStatusCode::BadData;
+            status = PackageStatus::BadData;
             break;
         }
         if (z.avail_in == inBefore && z.avail_out == outBefore && z.avail_in > 0) {
-            status = PackageStatusCode::BadData;
+            status = PackageStatus::BadData;
             break;
         }
     }

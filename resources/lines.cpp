@@ -58,8 +58,8 @@ void ReadLine(MemFile& file, std::string& line) {
     if (endedByReturn && file.pos < file.end) ++file.pos;
 }
 
-void NextDefinitionLine(MemFile& file, std::string& line, int& kind) {
-    kind = KeyLine;
+void NextDefinitionLine(MemFile& file, std::string& line, LineKind& kind) {
+    kind = LineKind::Key;
     line.clear();
     while (file.pos < file.end && line.empty()) {
         ReadLine(file, line);
@@ -67,7 +67,7 @@ void NextDefinitionLine(MemFile& file, std::string& line, int& kind) {
     }
     if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
         line = line.substr(1, line.size() - 2);
-        kind = SectionHeader;
+        kind = LineKind::SectionHeader;
     }
 }
 

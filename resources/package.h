@@ -8,26 +8,31 @@
 #include <string>
 #include <vector>
 
-// Status codes of the file operations (0 = success), read with packageStatus().
-namespace PackageStatusCode {
-constexpr int32_t Ok = 0;
-constexpr int32_t NotFound = 2;            // neither on disk nor in a package
-constexpr int32_t AccessDenied = 5;        // a disk file that exists but cannot be opened
-constexpr int32_t NoMemoryEntry = 301;     // directory entry or restart point
-constexpr int32_t NoMemoryPackage = 302;   // package record
-constexpr int32_t NotOpen = 303;           // read, seek, size, position or close on a closed file
-constexpr int32_t SeekBeyondEnd = 304;     // seek past the end of a member (or before its start)
-constexpr int32_t BadSignature = 306;      // unrecognised record where a local header was expected
-constexpr int32_t NameTooLong = 307;       // member name longer than 255 bytes
-constexpr int32_t ExtraTooLong = 308;      // member extra field longer than 255 bytes
-constexpr int32_t DataEnded = 310;         // compressed data ended before its last block
-constexpr int32_t BadData = 311;           // invalid compressed data
-constexpr int32_t BadMethod = 312;         // method other than stored (0) or deflate (8)
-constexpr int32_t NoIndex = 313;           // archive comment does not begin with "OMZ"
-}  // namespace PackageStatusCode
+// Status of the file operations, read with packageStatus(). The numbers are the
+// ones `gltolv-tool cat` and `ls` print ("status N") and docs/packages.md lists.
+enum class PackageStatus : int32_t {
+    Ok = 0,
+    NotFound = 2,            // neither on disk nor in a package
+    PathNotFound = 3,        // a folder on the way to the archive is not a folder
+    AccessDenied = 5,        // a disk file that exists but cannot be opened
+    NoMemoryEntry = 301,     // directory entry or restart point
+    NoMemoryPackage = 302,   // package record
+    NotOpen = 303,           // read, seek, size, position or close on a closed file
+    SeekBeyondEnd = 304,     // seek past the end of a member (or before its start)
+    BadSignature = 306,      // unrecognised record where a local header was expected
+    NameTooLong = 307,       // member name longer than 255 bytes
+    ExtraTooLong = 308,      // member extra field longer than 255 bytes
+    DataEnded = 310,         // compressed data ended before its last block
+    BadData = 311,           // invalid compressed data
+    BadMethod = 312,         // method other than stored (0) or deflate (8)
+    NoIndex = 313,           // archive comment does not begin with "OMZ"
+};
+
+// The number of a status, as printed.
+constexpr int statusNumber(PackageStatus status) { return int(status); }
 
 // Status of the last package or file operation; every operation sets it.
-int32_t packageStatus();
+PackageStatus packageStatus();
 
 // Decoder state that lets a deflated member be decoded from the middle.
 struct RestartPoint {

@@ -31,7 +31,7 @@ void clearOpenState(PackageFile& file) {
 
 bool isOpen(const PackageFile& file) {
     if (file.state != PackageFileState::Closed) return true;
-    setPackageStatus(PackageStatusCode::NotOpen);
+    setPackageStatus(PackageStatus::NotOpen);
     return false;
 }
 
@@ -69,7 +69,7 @@ void assignPackageFile(PackageFile& file, const std::string& name) {
     clearOpenState(file);
     file.name = name;
     file.recordSize = 1;
-    setPackageStatus(PackageStatusCode::Ok);
+    setPackageStatus(PackageStatus::Ok);
 }
 
 void openPackageFile(PackageFile& file, int32_t recordSize) {
@@ -82,13 +82,13 @@ void openPackageFile(PackageFile& file, int32_t recordSize) {
         struct stat st;
         if (fd < 0 || fstat(fd, &st) != 0) {
             if (fd >= 0) ::close(fd);
-            setPackageStatus(errno == ENOENT ? PackageStatusCode::NotFound : PackageStatusCode::AccessDenied);
+            setPackageStatus(errno == ENOENT ? PackageStatus::NotFound : PackageStatus::AccessDenied);
             return;
         }
         file.fd = fd;
         file.diskSize = uint64_t(st.st_size);
         file.state = PackageFileState::Disk;
-        setPackageStatus(PackageStatusCode::Ok);
+        setPackageStatus(PackageStatus::Ok);
         return;
     }
     for (const auto& package : packageList()) {
@@ -102,22 +102,22 @@ void openPackageFile(PackageFile& file, int32_t recordSize) {
             file.compressedSize = entry.compressedSize;
             file.size = entry.size;
             file.position = 0;
-            setPackageStatus(PackageStatusCode::Ok);
+            setPackageStatus(PackageStatus::Ok);
             return;
         }
     }
-    setPackageStatus(PackageStatusCode::NotFound);
+    setPackageStatus(PackageStatus::NotFound);
 }
 
 int64_t packageFileSize(PackageFile& file) {
     if (!isOpen(file)) return -1;
-    setPackageStatus(PackageStatusCode::Ok);
+    setPackageStatus(PackageStatus::Ok);
     return int64_t(byteSize(file) / uint64_t(file.recordSize));
 }
 
 int64_t readPackageFile(PackageFile& file, void* dst, int64_t count) {
     if (!isOpen(file)) return 0;
-    setPackageStatus(PackageStatusCode::Ok);
+    setPackageStatus(PackageStatus::Ok);
     if (count <= 0) return 0;
     uint64_t size = byteSize(file);
     if (file.position >= size) return 0;
@@ -136,7 +136,7 @@ int64_t readPackageFile(PackageFile& file, void* dst, int64_t count) {
         uint64_t available = file.compressedSize > file.position ? file.compressedSize - file.position : 0;
         int64_t ask = int64_t(std::min(wanted, available));
         delivered = readAt(file.package->fd, out, ask, uint64_t(file.dataOffset) + file.position);
-        if (uint64_t(delivered) < wanted) setPackageStatus(PackageStatusCode::DataEnded);
+        if (uint64_t(delivered) < wanted) setPackageStatus(PackageStatus::DataEnded);
     } else {
         delivered = readDeflatedRange(*file.package, *file.entry, file.dataOffset, file.compressedSize,
                                       file.size, file.position, out, int64_t(wanted));
@@ -148,21 +148,21 @@ int64_t readPackageFile(PackageFile& file, void* dst, int64_t count) {
 void seekPackageFile(PackageFile& file, int64_t position) {
     if (!isOpen(file)) return;
     if (position < 0 || (file.state == PackageFileState::Member && uint64_t(position) > file.size)) {
-        setPackageStatus(PackageStatusCode::SeekBeyondEnd);
+        setPackageStatus(PackageStatus::SeekBeyondEnd);
         return;
     }
     file.position = uint64_t(position);
-    setPackageStatus(PackageStatusCode::Ok);
+    setPackageStatus(PackageStatus::Ok);
 }
 
 int64_t packageFilePosition(PackageFile& file) {
     if (!isOpen(file)) return -1;
-    setPackageStatus(PackageStatusCode::Ok);
+    setPackageStatus(PackageStatus::Ok);
     return int64_t(file.position);
 }
 
 void closePackageFile(PackageFile& file) {
     if (!isOpen(file)) return;
     clearOpenState(file);
-    setPackageStatus(PackageStatusCode::Ok);
+    setPackageStatus(PackageStatus::Ok);
 }

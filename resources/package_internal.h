@@ -6,7 +6,7 @@
 #include "resources/package.h"
 
 // Sets the status that packageStatus() reports.
-void setPackageStatus(int32_t status);
+void setPackageStatus(PackageStatus status);
 
 // Reads exactly count bytes at offset; returns the bytes actually read (short at the
 // end of the file or on an error).
@@ -30,5 +30,5 @@ bool primeInflateAt(z_stream_s& stream, const RestartPoint& point);
 std::string findOnDisk(const std::string& name);
 
 // Parses the restart-point index of an archive comment into the package's entries.
-// Returns the status (0 or 313).
-int32_t parseRestartIndex(DataPackage& package, const uint8_t* comment, size_t length);
+// Returns Ok or NoIndex.
+PackageStatus parseRestartIndex(DataPackage& package, const uint8_t* comment, size_t length);

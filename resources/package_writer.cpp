@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "resources/bytes.h"
 #include "resources/package_internal.h"
 
 namespace {
@@ -25,15 +26,6 @@ constexpr size_t MaxMembers = 65535;
 constexpr uint8_t EndOfRecords = 0xFF;
 constexpr size_t RecordHeaderSize = 16;
 constexpr uint32_t WindowMask = 32767;
-
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
 
 bool writeBytes(PackageWriter& w, const void* data, size_t size) {
     if (size && std::fwrite(data, 1, size, w.out) != size) {
@@ -71,6 +63,7 @@ std::vector<size_t> evenlySpread(size_t n, size_t k) {
 // The comment for keep[i] points of member i (evenly spread); members with none are left out.
 std::vector<uint8_t> buildComment(const std::vector<PackageWriterMember>& members, const std::vector<size_t>& keep) {
     std::vector<uint8_t> c = {'O', 'M', 'Z'};
+    ByteWriter w{c};
     for (size_t i = 0; i < members.size(); ++i) {
         if (keep[i] == 0) continue;
         const auto& m = members[i];
@@ -78,11 +71,11 @@ std::vector<uint8_t> buildComment(const std::vector<PackageWriterMember>& member
         c.push_back(0);
         for (size_t j : evenlySpread(m.restartPoints.size(), keep[i])) {
             const RestartPoint& p = m.restartPoints[j];
-            put32(c, p.inputOffset);
-            put32(c, p.outputOffset);
-            put32(c, uint32_t(p.bitBuffer) | (uint32_t(p.bitCount) << 16));
-            put16(c, p.windowPosition);
-            put16(c, uint32_t(p.windowData.size()));
+            w.u32(p.inputOffset);
+            w.u32(p.outputOffset);
+            w.u32(uint32_t(p.bitBuffer) | (uint32_t(p.bitCount) << 16));
+            w.u16(p.windowPosition);
+            w.u16(uint16_t(p.windowData.size()));
             c.insert(c.end(), p.windowData.begin(), p.windowData.end());
         }
         c.push_back(EndOfRecords);
@@ -252,17 +245,18 @@ bool addEncodedPackageMember(PackageWriter& w, const std::string& name, int32_t 
     m.headerOffset = uint32_t(w.offset);
     m.restartPoints = std::move(restartPoints);
     std::vector<uint8_t> h;
-    put32(h, LocalHeaderSignature);
-    put16(h, VersionNeeded);
-    put16(h, 0);  // flags: sizes are here, no data descriptor
-    put16(h, uint32_t(method));
-    put16(h, FixedDosTime);
-    put16(h, FixedDosDate);
-    put32(h, crc);
-    put32(h, m.compressedSize);
-    put32(h, size);
-    put16(h, uint32_t(name.size()));
-    put16(h, 0);
+    ByteWriter header{h};
+    header.u32(LocalHeaderSignature);
+    header.u16(VersionNeeded);
+    header.u16(0);  // flags: sizes are here, no data descriptor
+    header.u16(uint16_t(method));
+    header.u16(FixedDosTime);
+    header.u16(FixedDosDate);
+    header.u32(crc);
+    header.u32(m.compressedSize);
+    header.u32(size);
+    header.u16(uint16_t(name.size()));
+    header.u16(0);
     h.insert(h.end(), name.begin(), name.end());
     if (!writeBytes(w, h.data(), h.size()) || !writeBytes(w, encoded.data(), encoded.size())) return false;
     w.members.push_back(std::move(m));
@@ -309,24 +303,25 @@ bool finishPackage(PackageWriter& w, const std::vector<uint8_t>* comment) {
     }
     uint64_t directoryOffset = w.offset;
     std::vector<uint8_t> d;
+    ByteWriter directory{d};
     for (const auto& m : w.members) {
-        put32(d, CentralHeaderSignature);
-        put16(d, VersionMadeBy);
-        put16(d, VersionNeeded);
-        put16(d, 0);
-        put16(d, uint32_t(m.method));
-        put16(d, FixedDosTime);
-        put16(d, FixedDosDate);
-        put32(d, m.crc);
-        put32(d, m.compressedSize);
-        put32(d, m.size);
-        put16(d, uint32_t(m.name.size()));
-        put16(d, 0);  // extra
-        put16(d, 0);  // comment
-        put16(d, 0);  // disk
-        put16(d, 0);  // internal attributes
-        put32(d, RegularFileAttributes);
-        put32(d, m.headerOffset);
+        directory.u32(CentralHeaderSignature);
+        directory.u16(VersionMadeBy);
+        directory.u16(VersionNeeded);
+        directory.u16(0);
+        directory.u16(uint16_t(m.method));
+        directory.u16(FixedDosTime);
+        directory.u16(FixedDosDate);
+        directory.u32(m.crc);
+        directory.u32(m.compressedSize);
+        directory.u32(m.size);
+        directory.u16(uint16_t(m.name.size()));
+        directory.u16(0);  // extra
+        directory.u16(0);  // comment
+        directory.u16(0);  // disk
+        directory.u16(0);  // internal attributes
+        directory.u32(RegularFileAttributes);
+        directory.u32(m.headerOffset);
         d.insert(d.end(), m.name.begin(), m.name.end());
     }
     if (directoryOffset + d.size() > UINT32_MAX) {
@@ -334,14 +329,15 @@ bool finishPackage(PackageWriter& w, const std::vector<uint8_t>* comment) {
         return false;
     }
     std::vector<uint8_t> e;
-    put32(e, EndRecordSignature);
-    put16(e, 0);
-    put16(e, 0);
-    put16(e, uint32_t(w.members.size()));
-    put16(e, uint32_t(w.members.size()));
-    put32(e, uint32_t(d.size()));
-    put32(e, uint32_t(directoryOffset));
-    put16(e, uint32_t(index.size()));
+    ByteWriter end{e};
+    end.u32(EndRecordSignature);
+    end.u16(0);
+    end.u16(0);
+    end.u16(uint16_t(w.members.size()));
+    end.u16(uint16_t(w.members.size()));
+    end.u32(uint32_t(d.size()));
+    end.u32(uint32_t(directoryOffset));
+    end.u16(uint16_t(index.size()));
     e.insert(e.end(), index.begin(), index.end());
     bool ok = writeBytes(w, d.data(), d.size()) && writeBytes(w, e.data(), e.size());
     if (std::fclose(w.out) != 0 && ok) {

@@ -1,7 +1,6 @@
 // Packed image decoder: streams to coefficients, dequantisation, synthesis and
 // the grey or Y, U, V output conversion, all on a file held in memory.
 #include <array>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,16 +10,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "resources/bytes.h"
 #include "textures/image.h"
 #include "textures/image_internal.h"
 
 namespace {
-
-double le64double(const uint8_t* p) {
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
-    return std::bit_cast<double>(bits);
-}
 
 // Magnitudes of `bits` bits packed least-significant-bit first.
 struct ValueStream {
@@ -317,8 +311,8 @@ bool imageDecode(std::span<const uint8_t> file, ImageHeader& header, std::vector
     if (!scratch) return fail(header, error, noMemory);
     for (int c = 0; c < channels; ++c) {
         double table[ImageMaxLevels + 2];
-        const uint8_t* tp = file.data() + lay.tableOffset + size_t(c) * (L + 2) * 8;
-        for (int i = 0; i < L + 2; ++i) table[i] = le64double(tp + 8 * i);
+        ByteReader scales{file.data() + lay.tableOffset + size_t(c) * (L + 2) * 8, size_t(L + 2) * 8};
+        for (int i = 0; i < L + 2; ++i) table[i] = scales.f64();
 
         plane[c] = makeImageWorkArray(total);
         if (!plane[c]) return fail(header, error, noMemory);

@@ -2,10 +2,10 @@
 #include "textures/image_encode.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 
+#include "resources/bytes.h"
 #include "textures/image.h"
 
 namespace {
@@ -121,15 +121,6 @@ void encodePlane(std::vector<double>& a, int W, int H, int L, double step, int v
     }
 }
 
-void put16(std::vector<uint8_t>& f, unsigned v) {
-    f.push_back(uint8_t(v));
-    f.push_back(uint8_t(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& f, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f.push_back(uint8_t(v >> (8 * i)));
-}
-
 }  // namespace
 
 void haarAnalysis(std::span<double> array, int arrayWidth, int w, int h, int levels) {
@@ -211,19 +202,17 @@ bool imageEncode(std::span<const uint8_t> pixels, int width, int height, int cha
     }
 
     file.clear();
-    for (uint8_t b : ImageEncoderTag) file.push_back(b);
-    put16(file, unsigned(width));
-    put16(file, unsigned(height));
-    file.push_back(planes == 1 ? 8 : 24);
-    file.push_back(uint8_t(levels));
-    for (int c = 0; c < 3; ++c) put32(file, streams[c].symbolCount);
-    for (int c = 0; c < 3; ++c) put32(file, streams[c].valueCount);
-    for (int c = 0; c < 3; ++c) file.push_back(c < planes ? uint8_t(options.valueBits) : 0);
+    ByteWriter out{file};
+    for (uint8_t b : ImageEncoderTag) out.u8(b);
+    out.u16(uint16_t(width));
+    out.u16(uint16_t(height));
+    out.u8(planes == 1 ? 8 : 24);
+    out.u8(uint8_t(levels));
+    for (int c = 0; c < 3; ++c) out.u32(streams[c].symbolCount);
+    for (int c = 0; c < 3; ++c) out.u32(streams[c].valueCount);
+    for (int c = 0; c < 3; ++c) out.u8(c < planes ? uint8_t(options.valueBits) : 0);
     for (int c = 0; c < planes; ++c)
-        for (int i = 0; i < levels + 2; ++i) {
-            uint64_t bits = std::bit_cast<uint64_t>(streams[c].table[i]);
-            for (int b = 0; b < 8; ++b) file.push_back(uint8_t(bits >> (8 * b)));
-        }
+        for (int i = 0; i < levels + 2; ++i) out.f64(streams[c].table[i]);
     for (int c = 0; c < planes; ++c) {
         file.insert(file.end(), streams[c].symbols.begin(), streams[c].symbols.end());
         file.insert(file.end(), streams[c].values.begin(), streams[c].values.end());

@@ -1,17 +1,8 @@
 // Packed image header: reading the 36 bytes and judging them on their own.
 #include <cstdio>
 
+#include "resources/bytes.h"
 #include "textures/image.h"
-
-namespace {
-
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-}  // namespace
 
 int imageChannels(const ImageHeader& header) {
     if (header.bitsPerPixel == 8) return 1;
@@ -28,18 +19,16 @@ size_t imagePixelBytes(const ImageHeader& header) {
 
 bool imageParseHeader(std::span<const uint8_t> bytes, ImageHeader& header) {
     if (bytes.size() < ImageHeaderSize) return false;
-    const uint8_t* p = bytes.data();
+    ByteReader r{bytes.data(), ImageHeaderSize};
     ImageHeader h;
-    for (int i = 0; i < 3; ++i) h.tag[i] = p[i];
-    h.width = le16(p + 3);
-    h.height = le16(p + 5);
-    h.bitsPerPixel = p[7];
-    h.levels = p[8];
-    for (int c = 0; c < 3; ++c) {
-        h.symbolCount[c] = le32(p + 9 + 4 * c);
-        h.valueCount[c] = le32(p + 21 + 4 * c);
-        h.valueBits[c] = p[33 + c];
-    }
+    for (int i = 0; i < 3; ++i) h.tag[i] = r.u8();
+    h.width = r.u16();
+    h.height = r.u16();
+    h.bitsPerPixel = r.u8();
+    h.levels = r.u8();
+    for (int c = 0; c < 3; ++c) h.symbolCount[c] = r.u32();
+    for (int c = 0; c < 3; ++c) h.valueCount[c] = r.u32();
+    for (int c = 0; c < 3; ++c) h.valueBits[c] = r.u8();
     header = h;
     return true;
 }

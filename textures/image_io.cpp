@@ -1,8 +1,6 @@
-// PNG (libpng's simplified interface, which keeps its error jumps inside) and
-// binary PGM/PPM reading and writing for the packed image tool.
+// PNG (through platform/png_io.h) and binary PGM/PPM reading and writing for the
+// packed image tool.
 #include "textures/image_io.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "platform/png_io.h"
 
 namespace {
 
@@ -103,84 +103,27 @@ std::vector<uint8_t> encodePnm(const PlainPicture& picture) {
 }
 
 bool decodePng(std::span<const uint8_t> bytes, PlainPicture& picture, std::string& error) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-        error = std::string("PNG: ") + image.message;
-        return false;
-    }
-    // Ask for the file's own layout, so that libpng converts nothing: an
-    // 8-bit request from a 16-bit file would gamma-encode it (the simplified
-    // interface takes 16-bit samples as linear), and one without alpha would
-    // blend colours onto a background.
-    const bool colour = image.format & PNG_FORMAT_FLAG_COLOR;
-    const bool alpha = image.format & PNG_FORMAT_FLAG_ALPHA;
-    const bool sixteen = image.format & PNG_FORMAT_FLAG_LINEAR;
-    image.format = (colour ? PNG_FORMAT_FLAG_COLOR : 0) | (alpha ? PNG_FORMAT_FLAG_ALPHA : 0) |
-                   (sixteen ? PNG_FORMAT_FLAG_LINEAR : 0);
-    if (image.width > 65535 || image.height > 65535) {
-        png_image_free(&image);
-        error = "PNG is larger than 65535 pixels on a side";
-        return false;
-    }
-    const int inChannels = PNG_IMAGE_PIXEL_CHANNELS(image.format);
-    const size_t count = size_t(image.width) * image.height;
-    std::vector<uint8_t> buffer8;
-    std::vector<uint16_t> buffer16;
-    if (sixteen)
-        buffer16.resize(count * inChannels);
-    else
-        buffer8.resize(count * inChannels);
-    void* buffer = sixteen ? static_cast<void*>(buffer16.data()) : buffer8.data();
-    if (!png_image_finish_read(&image, nullptr, buffer, 0, nullptr)) {
-        error = std::string("PNG: ") + image.message;
-        png_image_free(&image);
-        return false;
-    }
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    picture.channels = colour ? 3 : 1;
+    PngImage png;
+    if (!readPngBytes(bytes, 65535, png, error)) return false;
+    const int inChannels = png.channels();
+    const size_t count = size_t(png.width) * png.height;
+    picture.width = png.width;
+    picture.height = png.height;
+    picture.channels = png.colour ? 3 : 1;
     picture.pixels.resize(count * picture.channels);
+    // Alpha is dropped; 16-bit samples scale 0..65535 to 0..255, to the nearest.
     for (size_t i = 0; i < count; ++i) {
         for (int c = 0; c < picture.channels; ++c) {
-            if (!sixteen) {
-                picture.pixels[i * picture.channels + c] = buffer8[i * inChannels + c];
-                continue;
-            }
-            // 16-bit samples with alpha come premultiplied; undo that, then
-            // scale 0..65535 to 0..255.
-            uint32_t v = buffer16[i * inChannels + c];
-            if (alpha) {
-                uint32_t a = buffer16[i * inChannels + inChannels - 1];
-                v = a ? std::min<uint32_t>(65535, (v * 65535u + a / 2) / a) : 0;
-            }
-            picture.pixels[i * picture.channels + c] = uint8_t((v * 255 + 32767) / 65535);
+            const size_t at = i * inChannels + c;
+            picture.pixels[i * picture.channels + c] =
+                png.sixteen ? uint8_t((uint32_t(png.samples16[at]) * 255 + 32767) / 65535) : png.samples8[at];
         }
     }
     return true;
 }
 
 bool encodePng(const PlainPicture& picture, std::vector<uint8_t>& bytes, std::string& error) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(picture.width);
-    image.height = png_uint_32(picture.height);
-    image.format = picture.channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, picture.pixels.data(), 0, nullptr)) {
-        error = std::string("PNG: ") + image.message;
-        return false;
-    }
-    bytes.resize(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.pixels.data(), 0,
-                                   nullptr)) {
-        error = std::string("PNG: ") + image.message;
-        return false;
-    }
-    bytes.resize(size);
-    return true;
+    return writePngBytes(picture.width, picture.height, picture.channels, picture.pixels.data(), bytes, error);
 }
 
 bool readPictureFile(const std::string& path, PlainPicture& picture, std::string& error) {

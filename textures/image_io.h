@@ -1,4 +1,4 @@
-// Plain picture files for the packed image tool: PNG (through libpng) and
+// Plain picture files for the packed image tool: PNG (through platform/png_io.h) and
 // binary PGM/PPM, read into and written from 8-bit grey or R, G, B pixels.
 // Packing and unpacking is image_encode.h's and image.h's job.
 #pragma once

@@ -264,9 +264,9 @@ void loadMaterials(const char* definitionFile, int32_t windowWidth, int32_t wind
     ParamDefaults defaults;
     defaults.filter = GlCaps.hardwareAccelerated ? GL_LINEAR : GL_NEAREST;
     while (file.pos < file.end && !file.ranOut) {
-        int kind = KeyLine;
+        LineKind kind = LineKind::Key;
         NextDefinitionLine(file, line, kind);
-        if (kind == SectionHeader) {
+        if (kind == LineKind::SectionHeader) {
             section = line;
             continue;
         }

@@ -107,11 +107,11 @@ void loadSprites(const char* definitionFile) {
     LoadFile(file, definitionFile);
     std::string line, section, key;
     std::vector<std::string> values;
-    int kind = KeyLine;
+    LineKind kind = LineKind::Key;
     for (;;) {
         NextDefinitionLine(file, line, kind);
         if (line.empty()) break;
-        if (kind == SectionHeader) {
+        if (kind == LineKind::SectionHeader) {
             section = line;
             continue;
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/keytrack.h"
+#include "resources/bytes.h"
 
 // How a parameter produces its value. The file stores one byte, so other values
 // occur; they produce 0 before clamping.
@@ -61,20 +62,11 @@ struct TimelineScript {
 // The one script of the player (empty until loading stage 4).
 extern TimelineScript MainScript;
 
-// Bounds-checked cursor over the bytes of a script (file contents or memory
-// block). A read that finds too few bytes takes what is there, sets cutShort
-// and never reads past size.
-struct ScriptReader {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    size_t pos = 0;
-    bool cutShort = false;
-};
-
-// One line: bytes up to a carriage return, upper-cased, first 255 characters
-// kept; the byte after the carriage return is skipped. A line that reaches the end
-// of the data without its carriage return (or starts there) sets cutShort.
-std::string readScriptLine(ScriptReader& source);
+// One line of the script as the player holds it: bytes up to a carriage return,
+// upper-cased, first 255 characters kept; the byte after the carriage return is
+// skipped. A line that reaches the end of the data without its carriage return (or
+// starts there) stops the reader.
+std::string readScriptLine(ByteReader& source);
 
 // How a load went. A script cut short keeps the header items and the markers and
 // tracks that were read completely.

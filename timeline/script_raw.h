@@ -1,11 +1,14 @@
-// Internal to the script tools: the binary script exactly as stored (seconds,
-// degrees, raw line bytes, the items the player ignores), written and read
-// byte for byte. The player's model is built by script_parse.cpp instead.
+// The binary script exactly as stored (seconds, degrees, raw line bytes, the
+// items the player ignores), written and read byte for byte. This is the one
+// reader of the layout: the tools use the raw model as it is, and the player's
+// model (script.h) is made from it by script_parse.cpp.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "resources/bytes.h"
 
 struct RawKey {
     double t = 0.0;  // fraction of the track
@@ -63,10 +66,18 @@ std::vector<uint8_t> writeRawScript(const RawScript& s);
 
 struct RawReadResult {
     bool complete = false;
-    size_t bytesUsed = 0;
+    size_t bytesUsed = 0;     // where reading stopped (the end of the data when cut short)
+    bool headerRead = false;  // the header items up to the title were whole
     bool oddLineEnd = false;  // a carriage return was followed by something other than a line feed
 };
 
 // Reads the stored layout without upper-casing or shortening lines; a script cut
-// short keeps the records that were complete.
+// short keeps the header as far as it was read (a line cut inside keeps its start)
+// and the markers and tracks that were complete.
 RawReadResult readRawScript(const uint8_t* data, size_t size, RawScript& s);
+
+// One line as stored: the bytes up to a carriage return; the byte after it is
+// skipped (oddLineEnd is set when it is not a line feed, or missing). A line that
+// reaches the end of the data without its carriage return (or starts there) stops
+// the reader.
+std::string readRawLine(ByteReader& r, bool& oddLineEnd);

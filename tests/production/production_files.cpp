@@ -43,7 +43,7 @@ bool openBuiltPackage(std::string& why) {
         return false;
     }
     if (!OpenPackage(path.string().c_str())) {
-        why = path.string() + " does not open (status " + std::to_string(packageStatus()) + ")";
+        why = path.string() + " does not open (status " + std::to_string(statusNumber(packageStatus())) + ")";
         return false;
     }
     opened = true;
@@ -75,9 +75,9 @@ DefinitionFiles readDefinitionFiles(const std::vector<uint8_t>& definition) {
     std::string section, line, key;
     std::vector<std::string> values;
     while (file.pos < file.end) {
-        int kind = KeyLine;
+        LineKind kind = LineKind::Key;
         NextDefinitionLine(file, line, kind);
-        if (kind == SectionHeader) {
+        if (kind == LineKind::SectionHeader) {
             section = line;
             if (section != "MATERIALS" && section != "SPRITES" && section != "MOVELISTS")
                 out.unknownSections.insert(section);

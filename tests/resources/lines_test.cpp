@@ -8,7 +8,7 @@ using namespace restest;
 namespace {
 
 struct Line {
-    int kind;
+    LineKind kind;
     std::string text;
 };
 
@@ -67,25 +67,25 @@ TEST(ReadLine, LineEndingsAndLengths) {
 TEST(DefinitionLines, CleaningSectionsAndKeys) {
     struct Case {
         std::string file;
-        int kind;
+        LineKind kind;
         std::string line;
         std::string key;
         std::vector<std::string> values;
     } cases[] = {
-        {"  Scale = 1.5 , 2 // comment", 0, "SCALE = 1.5 , 2", "SCALE", {"1.5", "2"}},
-        {"KEY=", 0, "KEY=", "KEY", {}},
-        {"KEY= ", 0, "KEY=", "KEY", {}},
-        {"A=1,,3", 0, "A=1,,3", "A", {"1", "", "3"}},
-        {"A=1,", 0, "A=1,", "A", {"1", ""}},
-        {"[]", 0, "[]", "[]", {}},
-        {"[ab]", 1, "AB", "", {}},
-        {"  [Materials]  // the materials", 1, "MATERIALS", "", {}},
-        {"[A]B", 0, "[A]B", "[A]B", {}},
-        {"// whole line\r\n\r\n   \r\nname", 0, "NAME", "NAME", {}},
-        {"\tTab=x", 0, "\tTAB=X", "\tTAB", {"X"}},
-        {"PATH=scr\\a.tex//x", 0, "PATH=SCR\\A.TEX", "PATH", {"SCR\\A.TEX"}},
-        {"K = a = b", 0, "K = A = B", "K", {"A = B"}},
-        {"ABC", 0, "ABC", "ABC", {}},
+        {"  Scale = 1.5 , 2 // comment", LineKind::Key, "SCALE = 1.5 , 2", "SCALE", {"1.5", "2"}},
+        {"KEY=", LineKind::Key, "KEY=", "KEY", {}},
+        {"KEY= ", LineKind::Key, "KEY=", "KEY", {}},
+        {"A=1,,3", LineKind::Key, "A=1,,3", "A", {"1", "", "3"}},
+        {"A=1,", LineKind::Key, "A=1,", "A", {"1", ""}},
+        {"[]", LineKind::Key, "[]", "[]", {}},
+        {"[ab]", LineKind::SectionHeader, "AB", "", {}},
+        {"  [Materials]  // the materials", LineKind::SectionHeader, "MATERIALS", "", {}},
+        {"[A]B", LineKind::Key, "[A]B", "[A]B", {}},
+        {"// whole line\r\n\r\n   \r\nname", LineKind::Key, "NAME", "NAME", {}},
+        {"\tTab=x", LineKind::Key, "\tTAB=X", "\tTAB", {"X"}},
+        {"PATH=scr\\a.tex//x", LineKind::Key, "PATH=SCR\\A.TEX", "PATH", {"SCR\\A.TEX"}},
+        {"K = a = b", LineKind::Key, "K = A = B", "K", {"A = B"}},
+        {"ABC", LineKind::Key, "ABC", "ABC", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -93,7 +93,7 @@ TEST(DefinitionLines, CleaningSectionsAndKeys) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].kind, c.kind);
         EXPECT_EQ(lines[0].text, c.line);
-        if (c.kind != 0) continue;
+        if (c.kind != LineKind::Key) continue;
         std::string key;
         std::vector<std::string> values = {"stale"};
         EXPECT_EQ(SplitKeyValues(lines[0].text, key, values), int(c.values.size()));
@@ -103,17 +103,17 @@ TEST(DefinitionLines, CleaningSectionsAndKeys) {
     // Only empty lines: one empty key line, and the file is used up.
     std::vector<Line> blank = definitionLines("\r\n  \r\n// x\r\n");
     ASSERT_EQ(blank.size(), 1u);
-    EXPECT_EQ(blank[0].kind, 0);
+    EXPECT_EQ(blank[0].kind, LineKind::Key);
     EXPECT_EQ(blank[0].text, "");
 }
 
 TEST(DefinitionLines, SectionsInOrder) {
     std::vector<Line> lines = definitionLines("[MATERIALS]\r\nA=1\r\n\r\n[SCENE]\r\n// c\r\nB=2,3");
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0].kind, 1);
+    EXPECT_EQ(lines[0].kind, LineKind::SectionHeader);
     EXPECT_EQ(lines[0].text, "MATERIALS");
     EXPECT_EQ(lines[1].text, "A=1");
-    EXPECT_EQ(lines[2].kind, 1);
+    EXPECT_EQ(lines[2].kind, LineKind::SectionHeader);
     EXPECT_EQ(lines[2].text, "SCENE");
     EXPECT_EQ(lines[3].text, "B=2,3");
 }

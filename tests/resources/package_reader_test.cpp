@@ -28,11 +28,11 @@ BuiltPackage buildPackage(const std::vector<std::pair<std::string, std::vector<u
     return b;
 }
 
-std::vector<uint8_t> wholeMember(const std::string& name, int32_t* status = nullptr) {
+std::vector<uint8_t> wholeMember(const std::string& name, PackageStatus* status = nullptr) {
     PackageFile f;
     assignPackageFile(f, name);
     openPackageFile(f, 1);
-    if (packageStatus() != 0) {
+    if (packageStatus() != PackageStatus::Ok) {
         if (status) *status = packageStatus();
         return {};
     }
@@ -40,10 +40,6 @@ std::vector<uint8_t> wholeMember(const std::string& name, int32_t* status = null
     out.resize(size_t(readPackageFile(f, out.data(), int64_t(out.size()))));
     if (status) *status = packageStatus();
     return out;
-}
-
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
 
 }  // namespace
@@ -76,16 +72,16 @@ TEST_F(PackageReader, ForeignArchivesReadAsUnzipGivesThem) {
         DataPackage* package = OpenPackage(archive);
         ASSERT_NE(package, nullptr);
         // Their comments are empty: no index, which only costs speed.
-        EXPECT_EQ(packageStatus(), PackageStatusCode::NoIndex);
+        EXPECT_EQ(packageStatus(), PackageStatus::NoIndex);
         size_t files = 0;
         for (const auto& e : package->entries) {
             if (e.name.back() == '/') continue;
             ++files;
             std::vector<uint8_t> expected;
             ASSERT_EQ(run(std::string("unzip -p ") + archive + " '" + e.name + "'", &expected), 0);
-            int32_t status = -1;
+            PackageStatus status = PackageStatus(-1);
             EXPECT_EQ(wholeMember(e.name, &status), expected) << e.name;
-            EXPECT_EQ(status, 0);
+            EXPECT_EQ(status, PackageStatus::Ok);
             for (size_t offset : {size_t(1), expected.size() / 3, expected.size() / 2 + 7, expected.size() - 1}) {
                 if (offset >= expected.size()) continue;
                 size_t count = std::min<size_t>(5000, expected.size() - offset);
@@ -106,17 +102,17 @@ TEST_F(PackageReader, NameRule) {
     ASSERT_NE(OpenPackage("pkg.dat"), nullptr);
     struct Case {
         const char* name;
-        int32_t status;
+        bool found;
     } cases[] = {
-        {"scr\\scriptqr.ini", 0}, {"scr/scriptqr.ini", 0},   {"SCR\\SCRIPTQR.INI", 0}, {"sCr/ScRiPtQr.InI", 0},
-        {"scr\\scriptqr.in", 2},  {"\\scr\\scriptqr.ini", 2}, {"./scr/scriptqr.ini", 2}, {"scriptqr.ini", 2},
-        {"", 2},
+        {"scr\\scriptqr.ini", true}, {"scr/scriptqr.ini", true},    {"SCR\\SCRIPTQR.INI", true},
+        {"sCr/ScRiPtQr.InI", true},   {"scr\\scriptqr.in", false},  {"\\scr\\scriptqr.ini", false},
+        {"./scr/scriptqr.ini", false}, {"scriptqr.ini", false},     {"", false},
     };
     for (const auto& c : cases) {
-        int32_t status = -1;
+        PackageStatus status = PackageStatus(-1);
         std::vector<uint8_t> got = wholeMember(c.name, &status);
-        EXPECT_EQ(status, c.status) << c.name;
-        if (c.status == 0) {
+        EXPECT_EQ(status, c.found ? PackageStatus::Ok : PackageStatus::NotFound) << c.name;
+        if (c.found) {
             EXPECT_EQ(got, (std::vector<uint8_t>{'i', 'n', 'i'})) << c.name;
         }
     }
@@ -153,10 +149,10 @@ TEST_F(PackageReader, DiskBeforePackagesInsideTheWorkingDirectoryOnly) {
         {"scr2", ""},
     };
     for (const auto& c : cases) {
-        int32_t status = -1;
+        PackageStatus status = PackageStatus(-1);
         std::vector<uint8_t> got = wholeMember(c.name, &status);
         EXPECT_EQ(std::string(got.begin(), got.end()), c.content) << c.name;
-        EXPECT_EQ(status, c.content.empty() ? 2 : 0) << c.name;
+        EXPECT_EQ(status, c.content.empty() ? PackageStatus::NotFound : PackageStatus::Ok) << c.name;
     }
     std::filesystem::current_path(dir_);
 }
@@ -180,55 +176,55 @@ TEST_F(PackageReader, EndOfFileSeekAndClosedFile) {
         PackageFile f;
         assignPackageFile(f, name);
         openPackageFile(f, 1);
-        ASSERT_EQ(packageStatus(), 0);
+        ASSERT_EQ(packageStatus(), PackageStatus::Ok);
         int64_t size = packageFileSize(f);
         ASSERT_EQ(size, int64_t(data.size()));
         seekPackageFile(f, size - 4);
         uint8_t buf[10] = {};
         EXPECT_EQ(readPackageFile(f, buf, 10), 4);
-        EXPECT_EQ(packageStatus(), 0);
+        EXPECT_EQ(packageStatus(), PackageStatus::Ok);
         EXPECT_EQ(std::memcmp(buf, data.data() + size - 4, 4), 0);
         EXPECT_EQ(packageFilePosition(f), size);
         EXPECT_EQ(readPackageFile(f, buf, 10), 0);
-        EXPECT_EQ(packageStatus(), 0);
+        EXPECT_EQ(packageStatus(), PackageStatus::Ok);
         seekPackageFile(f, 10);
         seekPackageFile(f, -1);
-        EXPECT_EQ(packageStatus(), PackageStatusCode::SeekBeyondEnd);
+        EXPECT_EQ(packageStatus(), PackageStatus::SeekBeyondEnd);
         EXPECT_EQ(packageFilePosition(f), 10);
         closePackageFile(f);
-        EXPECT_EQ(packageStatus(), 0);
+        EXPECT_EQ(packageStatus(), PackageStatus::Ok);
         EXPECT_EQ(packageFileSize(f), -1);
-        EXPECT_EQ(packageStatus(), PackageStatusCode::NotOpen);
+        EXPECT_EQ(packageStatus(), PackageStatus::NotOpen);
         readPackageFile(f, buf, 1);
-        EXPECT_EQ(packageStatus(), PackageStatusCode::NotOpen);
+        EXPECT_EQ(packageStatus(), PackageStatus::NotOpen);
         seekPackageFile(f, 0);
-        EXPECT_EQ(packageStatus(), PackageStatusCode::NotOpen);
+        EXPECT_EQ(packageStatus(), PackageStatus::NotOpen);
         EXPECT_EQ(packageFilePosition(f), -1);
-        EXPECT_EQ(packageStatus(), PackageStatusCode::NotOpen);
+        EXPECT_EQ(packageStatus(), PackageStatus::NotOpen);
         closePackageFile(f);
-        EXPECT_EQ(packageStatus(), PackageStatusCode::NotOpen);
+        EXPECT_EQ(packageStatus(), PackageStatus::NotOpen);
     }
     PackageFile m;
     assignPackageFile(m, "deflated.bin");
     openPackageFile(m, 1);
     seekPackageFile(m, int64_t(data.size()) + 1);
-    EXPECT_EQ(packageStatus(), PackageStatusCode::SeekBeyondEnd);
+    EXPECT_EQ(packageStatus(), PackageStatus::SeekBeyondEnd);
     EXPECT_EQ(packageFilePosition(m), 0);
     seekPackageFile(m, int64_t(data.size()));
-    EXPECT_EQ(packageStatus(), 0);
+    EXPECT_EQ(packageStatus(), PackageStatus::Ok);
 }
 
 // A package that cannot be opened is not added to the list.
 TEST_F(PackageReader, MissingArchive) {
     EXPECT_EQ(OpenPackage("nothing.dat"), nullptr);
-    EXPECT_EQ(packageStatus(), PackageStatusCode::NotFound);
+    EXPECT_EQ(packageStatus(), PackageStatus::NotFound);
     std::filesystem::create_directory("folder.dat");
     EXPECT_EQ(OpenPackage("folder.dat"), nullptr);
-    EXPECT_NE(packageStatus(), 0);
+    EXPECT_NE(packageStatus(), PackageStatus::Ok);
     EXPECT_TRUE(packageList().empty());
-    int32_t status = -1;
+    PackageStatus status = PackageStatus(-1);
     wholeMember("anything", &status);
-    EXPECT_EQ(status, PackageStatusCode::NotFound);
+    EXPECT_EQ(status, PackageStatus::NotFound);
 }
 
 // Damaged archives give their status codes and never crash; what was found before the
@@ -256,47 +252,50 @@ TEST_F(PackageReader, DamagedArchives) {
     struct Case {
         const char* what;
         std::vector<uint8_t> archive;
-        int32_t openStatus;
+        PackageStatus openStatus;
         size_t entries;
-        int32_t readStatus;  // reading member "bad" whole; -1: not in the directory
+        PackageStatus readStatus;  // reading member "bad" whole
     };
     std::vector<Case> cases;
     {
         // Cut inside the deflated data: no central directory follows, the data ends early.
         std::vector<uint8_t> a(good.bytes.begin(), good.bytes.begin() + long(secondData + good.members[1].compressedSize / 2));
-        cases.push_back({"truncated archive", a, PackageStatusCode::BadSignature, 2, PackageStatusCode::DataEnded});
+        cases.push_back({"truncated archive", a, PackageStatus::BadSignature, 2, PackageStatus::DataEnded});
     }
     {
         // The header claims less compressed data than the stream needs.
         std::vector<uint8_t> a = encoded(std::vector<uint8_t>(good.bytes.begin() + long(secondData),
                                                               good.bytes.begin() + long(secondData + good.members[1].compressedSize / 2)),
                                    8, nullptr, uint32_t(text.size()));
-        cases.push_back({"truncated member data", a, 0, 2, PackageStatusCode::DataEnded});
+        cases.push_back({"truncated member data", a, PackageStatus::Ok, 2, PackageStatus::DataEnded});
     }
-    cases.push_back({"bad block type", encoded({0x07, 0x00, 0x00}), 0, 2, PackageStatusCode::BadData});
-    cases.push_back({"bad code lengths", encoded({0x05, 0x00, 0x92, 0x04, 0x00, 0x00, 0x00, 0x00}), 0, 2, PackageStatusCode::BadData});
-    cases.push_back({"stored length check", encoded({0x01, 0x05, 0x00, 0x00, 0x00, 'a', 'b', 'c', 'd', 'e'}), 0, 2, PackageStatusCode::BadData});
-    cases.push_back({"stream shorter than its size", encoded({0x01, 0x02, 0x00, 0xFD, 0xFF, 'a', 'b'}), 0, 2, PackageStatusCode::BadData});
-    cases.push_back({"method 12", encoded({0x01, 0x02}, 12), 0, 2, PackageStatusCode::BadMethod});
+    cases.push_back({"bad block type", encoded({0x07, 0x00, 0x00}), PackageStatus::Ok, 2, PackageStatus::BadData});
+    cases.push_back({"bad code lengths", encoded({0x05, 0x00, 0x92, 0x04, 0x00, 0x00, 0x00, 0x00}), PackageStatus::Ok, 2, PackageStatus::BadData});
+    cases.push_back({"stored length check", encoded({0x01, 0x05, 0x00, 0x00, 0x00, 'a', 'b', 'c', 'd', 'e'}), PackageStatus::Ok, 2, PackageStatus::BadData});
+    cases.push_back({"stream shorter than its size", encoded({0x01, 0x02, 0x00, 0xFD, 0xFF, 'a', 'b'}), PackageStatus::Ok, 2, PackageStatus::BadData});
+    cases.push_back({"method 12", encoded({0x01, 0x02}, 12), PackageStatus::Ok, 2, PackageStatus::BadMethod});
     {
         std::vector<uint8_t> a = good.bytes;
-        put32(a, secondHeader, 0x12345678);
-        cases.push_back({"wrong signature", a, PackageStatusCode::BadSignature, 1, -1});
+        a[secondHeader] = 0x78;  // signature 0x12345678
+        a[secondHeader + 1] = 0x56;
+        a[secondHeader + 2] = 0x34;
+        a[secondHeader + 3] = 0x12;
+        cases.push_back({"wrong signature", a, PackageStatus::BadSignature, 1, PackageStatus::NotFound});
     }
     {
         std::vector<uint8_t> a = good.bytes;
         a[secondHeader + 26] = 0x2C;  // name length 300
         a[secondHeader + 27] = 0x01;
-        cases.push_back({"long name", a, PackageStatusCode::NameTooLong, 1, -1});
+        cases.push_back({"long name", a, PackageStatus::NameTooLong, 1, PackageStatus::NotFound});
     }
     {
         std::vector<uint8_t> a = good.bytes;
         a[secondHeader + 28] = 0x00;  // extra length 256
         a[secondHeader + 29] = 0x01;
-        cases.push_back({"long extra field", a, PackageStatusCode::ExtraTooLong, 1, -1});
+        cases.push_back({"long extra field", a, PackageStatus::ExtraTooLong, 1, PackageStatus::NotFound});
     }
-    cases.push_back({"empty file", {}, PackageStatusCode::BadSignature, 0, -1});
-    cases.push_back({"comment without OMZ", encoded({0x03, 0x00}, 8, &foreignComment), PackageStatusCode::NoIndex, 2, PackageStatusCode::BadData});
+    cases.push_back({"empty file", {}, PackageStatus::BadSignature, 0, PackageStatus::NotFound});
+    cases.push_back({"comment without OMZ", encoded({0x03, 0x00}, 8, &foreignComment), PackageStatus::NoIndex, 2, PackageStatus::BadData});
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,9 +307,9 @@ TEST_F(PackageReader, DamagedArchives) {
         if (c.entries > 0) {
             EXPECT_EQ(wholeMember("first"), small);
         }
-        int32_t status = -1;
+        PackageStatus status = PackageStatus(-1);
         wholeMember("bad", &status);
-        EXPECT_EQ(status, c.readStatus == -1 ? PackageStatusCode::NotFound : c.readStatus);
+        EXPECT_EQ(status, c.readStatus);
         closePackages();
     }
 }
@@ -327,7 +326,7 @@ TEST_F(PackageReader, IndexParsing) {
     writeFile("small.dat", b.bytes);
     DataPackage* p = OpenPackage("small.dat");
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(packageStatus(), 0);
+    EXPECT_EQ(packageStatus(), PackageStatus::Ok);
     EXPECT_EQ(p->entries[0].restartPoints.size(), b.members[0].restartPoints.size());
     closePackages();
 
@@ -360,7 +359,7 @@ TEST_F(PackageReader, IndexParsing) {
     ASSERT_TRUE(finishPackage(w, &comment));
     p = OpenPackage("hand.dat");
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(packageStatus(), 0);
+    EXPECT_EQ(packageStatus(), PackageStatus::Ok);
     ASSERT_EQ(p->entries[0].restartPoints.size(), 1u);
     EXPECT_EQ(p->entries[0].restartPoints[0].outputOffset, real.outputOffset);
     EXPECT_EQ(wholeMember("scr/a.ini"), data);

@@ -15,6 +15,9 @@
 #include "resources/files.h"
 #include "resources/package.h"
 
+// Statuses print as their numbers in failure messages.
+inline void PrintTo(PackageStatus status, std::ostream* os) { *os << statusNumber(status); }
+
 namespace restest {
 
 // Runs each test in a fresh empty working directory, since names are looked up on
@@ -97,15 +100,15 @@ inline std::vector<uint8_t> sampleData(size_t size, uint32_t seed) {
 }
 
 // Opens a name through the package reader and reads count bytes at offset.
-inline std::vector<uint8_t> readRange(const std::string& name, int64_t offset, int64_t count, int32_t* status = nullptr) {
+inline std::vector<uint8_t> readRange(const std::string& name, int64_t offset, int64_t count, PackageStatus* status = nullptr) {
     PackageFile f;
     assignPackageFile(f, name);
     openPackageFile(f, 1);
     std::vector<uint8_t> out;
-    if (packageStatus() == 0) {
+    if (packageStatus() == PackageStatus::Ok) {
         seekPackageFile(f, offset);
         out.resize(size_t(count));
-        int64_t got = packageStatus() == 0 ? readPackageFile(f, out.data(), count) : 0;
+        int64_t got = packageStatus() == PackageStatus::Ok ? readPackageFile(f, out.data(), count) : 0;
         out.resize(size_t(got));
     }
     if (status) *status = packageStatus();

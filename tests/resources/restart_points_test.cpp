@@ -34,9 +34,9 @@ void expectReadsMatch(const std::string& name, const std::vector<uint8_t>& data,
         ranges.push_back({at, std::min<size_t>(1 + nextRandom(x) % 9000, data.size() - at)});
     }
     for (auto [at, count] : ranges) {
-        int32_t status = -1;
+        PackageStatus status = PackageStatus(-1);
         std::vector<uint8_t> got = readRange(name, int64_t(at), int64_t(count), &status);
-        ASSERT_EQ(status, 0) << name << " at " << at;
+        ASSERT_EQ(status, PackageStatus::Ok) << name << " at " << at;
         ASSERT_TRUE(got.size() == count && std::equal(got.begin(), got.end(), data.begin() + long(at)))
             << name << " differs at " << at << " count " << count;
     }
@@ -107,9 +107,9 @@ TEST_F(RestartPoints, FullFlushPointsReadLikeTheStart) {
         for (int i = 0; i < 20; ++i) {
             size_t at = points[0].outputOffset + nextRandom(x) % (data.size() - points[0].outputOffset);
             size_t count = std::min<size_t>(4096, data.size() - at);
-            int32_t status = -1;
+            PackageStatus status = PackageStatus(-1);
             std::vector<uint8_t> got = readRange("scr/m.bin", int64_t(at), int64_t(count), &status);
-            ASSERT_EQ(status, 0) << at;
+            ASSERT_EQ(status, PackageStatus::Ok) << at;
             ASSERT_TRUE(got.size() == count && std::equal(got.begin(), got.end(), data.begin() + long(at))) << at;
         }
         closePackages();
@@ -228,7 +228,7 @@ TEST_F(RestartPoints, PointsWithBufferedBitsAndWindowSegments) {
     writePackage("blocks.dat", "blocks.bin", compressed, data, points);
     DataPackage* package = OpenPackage("blocks.dat");
     ASSERT_NE(package, nullptr);
-    ASSERT_EQ(packageStatus(), 0);
+    ASSERT_EQ(packageStatus(), PackageStatus::Ok);
     ASSERT_EQ(package->entries[0].restartPoints.size(), points.size());
     expectReadsMatch("blocks.bin", data, points, 5);
     closePackages();
@@ -239,15 +239,15 @@ TEST_F(RestartPoints, PointsWithBufferedBitsAndWindowSegments) {
     spoilBefore("blocks.dat", 30 + 10, third.inputOffset);
     ASSERT_NE(OpenPackage("blocks.dat"), nullptr);
     for (size_t at : {size_t(third.outputOffset), size_t(third.outputOffset) + 1, size_t(third.outputOffset) + 5000}) {
-        int32_t status = -1;
+        PackageStatus status = PackageStatus(-1);
         std::vector<uint8_t> got = readRange("blocks.bin", int64_t(at), 3000, &status);
-        EXPECT_EQ(status, 0) << at;
+        EXPECT_EQ(status, PackageStatus::Ok) << at;
         EXPECT_TRUE(got.size() == 3000 && std::equal(got.begin(), got.end(), data.begin() + long(at))) << at;
     }
     // Before it, decoding starts from the spoiled start and fails cleanly.
-    int32_t status = -1;
+    PackageStatus status = PackageStatus(-1);
     readRange("blocks.bin", 0, 100, &status);
-    EXPECT_EQ(status, PackageStatusCode::BadData);
+    EXPECT_EQ(status, PackageStatus::BadData);
 }
 
 // A read stops as soon as its range is delivered: the damaged tail of a member does
@@ -260,13 +260,13 @@ TEST_F(RestartPoints, ReadStopsAtTheEndOfItsRange) {
     std::vector<uint8_t> cut(compressed.begin(), compressed.begin() + long(compressed.size() / 2));
     writePackage("cut.dat", "cut.bin", cut, data, {});
     ASSERT_NE(OpenPackage("cut.dat"), nullptr);
-    int32_t status = -1;
+    PackageStatus status = PackageStatus(-1);
     std::vector<uint8_t> head = readRange("cut.bin", 100, 1000, &status);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, PackageStatus::Ok);
     EXPECT_TRUE(std::equal(head.begin(), head.end(), data.begin() + 100));
     EXPECT_EQ(head.size(), 1000u);
     std::vector<uint8_t> tail = readRange("cut.bin", 0, int64_t(data.size()), &status);
-    EXPECT_EQ(status, PackageStatusCode::DataEnded);
+    EXPECT_EQ(status, PackageStatus::DataEnded);
     EXPECT_GT(tail.size(), 1000u);
     EXPECT_LT(tail.size(), data.size());
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), data.begin()));

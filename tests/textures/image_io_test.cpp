@@ -63,6 +63,15 @@ TEST(ImageIo, PngLayoutsComeInAsPlainBytes) {
     EXPECT_EQ(grey16.channels, 1);
     EXPECT_EQ(grey16.pixels, (std::vector<uint8_t>{0, 64, 128, 255}));
 
+    // 16-bit colour scales the same way, and alpha does not darken it.
+    auto rgb16 = readPng(rawPng(1, 1, 16, 2, {0x40, 0x00, 0xff, 0xff, 0x80, 0x00}, 6));
+    EXPECT_EQ(rgb16.pixels, (std::vector<uint8_t>{64, 255, 128}));
+    auto rgba16 = readPng(rawPng(2, 1, 16, 6, {0x40, 0x00, 0xff, 0xff, 0x80, 0x00, 0x80, 0x00,  //
+                                               0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x11, 0x11},
+                                 16));
+    EXPECT_EQ(rgba16.channels, 3);
+    EXPECT_EQ(rgba16.pixels, (std::vector<uint8_t>{64, 255, 128, 16, 32, 48}));
+
     // RGBA: alpha is dropped without blending the colour, even at alpha 0.
     auto rgba = readPng(rawPng(2, 1, 8, 6, {10, 20, 30, 0, 200, 100, 50, 128}, 8));
     EXPECT_EQ(rgba.channels, 3);
@@ -81,6 +90,9 @@ TEST(ImageIo, PngLayoutsComeInAsPlainBytes) {
     std::string error;
     EXPECT_FALSE(decodePng(std::vector<uint8_t>{0x89, 'P', 'N', 'G'}, out, error));
     EXPECT_NE(error.find("PNG"), std::string::npos);
+    // Sides above 65535 do not fit the packed format; they are refused before decoding.
+    EXPECT_FALSE(decodePng(rawPng(65536, 1, 1, 0, std::vector<uint8_t>(8192), 8192), out, error));
+    EXPECT_EQ(error, "PNG is larger than 65535 pixels on a side");
 }
 
 TEST(ImageIo, PngRoundTrip) {

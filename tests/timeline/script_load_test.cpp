@@ -204,15 +204,13 @@ TEST(ScriptLoad, ReadScriptLineRule) {
         {"bytes above 127 unchanged", "\xe9t\xc9\r\n", {"\xe9T\xc9"}, false},
     };
     for (const Case& c : cases) {
-        ScriptReader r;
-        r.data = reinterpret_cast<const uint8_t*>(c.bytes.data());
-        r.size = c.bytes.size();
+        ByteReader r{reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()};
         for (const std::string& expected : c.lines) EXPECT_EQ(readScriptLine(r), expected) << c.what;
         EXPECT_EQ(r.pos, r.size) << c.what;
-        EXPECT_EQ(r.cutShort, c.cutShort) << c.what;
+        EXPECT_EQ(!r.ok(), c.cutShort) << c.what;
         // Reading on at the end gives an empty line and marks the data as cut short.
         EXPECT_EQ(readScriptLine(r), "") << c.what;
-        EXPECT_TRUE(r.cutShort) << c.what;
+        EXPECT_EQ(r.stop, ReadStop::RanOut) << c.what;
         EXPECT_EQ(r.pos, r.size) << c.what;
     }
 }

@@ -87,7 +87,7 @@ std::vector<DefinitionLine> readDefinitionLines(CheckReport& report, const std::
     file.ranOut = false;
     std::string section, line;
     while (file.pos < file.end && !file.ranOut) {
-        int kind = KeyLine;
+        LineKind kind = LineKind::Key;
         NextDefinitionLine(file, line, kind);
         if (line.empty()) break;
         int32_t at = file.pos - file.start;
@@ -95,7 +95,7 @@ std::vector<DefinitionLine> readDefinitionLines(CheckReport& report, const std::
         DefinitionLine d;
         d.number = editorLineAt(starts, it == raw.end() ? at : it->start);
         d.text = line;
-        if (kind == SectionHeader) {
+        if (kind == LineKind::SectionHeader) {
             d.header = true;
             section = line;
             d.section = section;

@@ -33,11 +33,11 @@ Resource readResource(const std::string& name) {
     PackageFile file;
     assignPackageFile(file, name);
     openPackageFile(file, 1);
-    int32_t status = packageStatus();
-    if (status != PackageStatusCode::Ok) {
-        if (status != PackageStatusCode::NotFound)
-            r.problem = "cannot be opened (status " + std::to_string(status) + ")";
-        r.found = status != PackageStatusCode::NotFound;
+    PackageStatus status = packageStatus();
+    if (status != PackageStatus::Ok) {
+        if (status != PackageStatus::NotFound)
+            r.problem = "cannot be opened (status " + std::to_string(statusNumber(status)) + ")";
+        r.found = status != PackageStatus::NotFound;
         return r;
     }
     r.found = true;
@@ -51,9 +51,9 @@ Resource readResource(const std::string& name) {
     r.bytes.resize(size_t(size));
     int64_t got = size > 0 ? readPackageFile(file, r.bytes.data(), size) : 0;
     status = packageStatus();
-    if (got != size || status != PackageStatusCode::Ok) {
+    if (got != size || status != PackageStatus::Ok) {
         r.problem = "cannot be read whole: " + std::to_string(got) + " of " + std::to_string(size) +
-                    " bytes (status " + std::to_string(status) + ")";
+                    " bytes (status " + std::to_string(statusNumber(status)) + ")";
         r.bytes.resize(size_t(got < 0 ? 0 : got));
     }
     closePackageFile(file);

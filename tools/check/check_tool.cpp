@@ -21,19 +21,19 @@ int usage(const std::string& message) {
 // The package as the player opens it, from the working directory.
 void checkPackage(CheckReport& report) {
     DataPackage* package = OpenPackage(PackageName);
-    int32_t status = packageStatus();
+    PackageStatus status = packageStatus();
     if (!package) {
         report.add(Severity::Warning, PackageName, 0,
-                   status == PackageStatusCode::NotFound
+                   status == PackageStatus::NotFound
                        ? std::string("not found; the player reads every file from disk")
-                       : "cannot be opened (status " + std::to_string(status) +
+                       : "cannot be opened (status " + std::to_string(statusNumber(status)) +
                              "); the player reads every file from disk");
         return;
     }
-    if (status == PackageStatusCode::BadSignature || status == PackageStatusCode::NameTooLong ||
-        status == PackageStatusCode::ExtraTooLong)
+    if (status == PackageStatus::BadSignature || status == PackageStatus::NameTooLong ||
+        status == PackageStatus::ExtraTooLong)
         report.add(Severity::Error, PackageName, 0,
-                   "the directory is damaged (status " + std::to_string(status) + ") after " +
+                   "the directory is damaged (status " + std::to_string(statusNumber(status)) + ") after " +
                        std::to_string(package->entries.size()) + " members; the player cannot find the rest");
 }
 

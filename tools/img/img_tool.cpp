@@ -1,15 +1,14 @@
 // gltolv-tool img: packs PNG/PGM/PPM pictures into packed images, unpacks them, shows headers.
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
+#include "resources/bytes.h"
 #include "textures/image.h"
 #include "textures/image_encode.h"
 #include "textures/image_internal.h"
 #include "textures/image_io.h"
 #include "tools/commands.h"
+#include "tools/common/file_io.h"
 
 namespace {
 
@@ -29,13 +28,6 @@ int usageError(const char* text) {
         start = end + 1;
     }
     return 2;
-}
-
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 bool parseInt(const std::string& text, int low, int high, int& value) {
@@ -86,9 +78,7 @@ int encode(const std::vector<std::string>& args) {
         std::fprintf(stderr, "gltolv-tool img: %s: %s\n", files[0].c_str(), error.c_str());
         return 1;
     }
-    std::ofstream out(files[1], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    if (!out) {
+    if (!writeWholeFile(files[1], file)) {
         std::fprintf(stderr, "gltolv-tool img: cannot write %s\n", files[1].c_str());
         return 1;
     }
@@ -131,12 +121,8 @@ int decode(const std::vector<std::string>& args) {
 void printScales(const std::vector<uint8_t>& bytes, const ImageHeader& h, const ImageLayout& lay,
                  int c) {
     std::printf("  scales (level 0..%d, low-pass):", h.levels);
-    uint64_t at = lay.tableOffset + uint64_t(c) * (h.levels + 2) * 8;
-    for (int i = 0; i < h.levels + 2; ++i, at += 8) {
-        uint64_t bits = 0;
-        for (int b = 7; b >= 0; --b) bits = bits << 8 | bytes[at + b];
-        std::printf(" %g", std::bit_cast<double>(bits));
-    }
+    ByteReader scales{bytes.data(), bytes.size(), size_t(lay.tableOffset + uint64_t(c) * (h.levels + 2) * 8)};
+    for (int i = 0; i < h.levels + 2; ++i) std::printf(" %g", scales.f64());
     std::printf("\n");
 }
 

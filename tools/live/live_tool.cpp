@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "timeline/script.h"
 #include "timeline/script_source.h"
 #include "tools/commands.h"
+#include "tools/common/file_io.h"
 
 namespace {
 
@@ -72,13 +71,6 @@ bool parseTime(const std::string& s, int32_t& ms) {
     if (!parseNumber(s, v) || v < 0 || v * 1000.0 > 2147483647.0) return false;
     ms = int32_t(std::llround(v * 1000.0));
     return true;
-}
-
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 bool hasScriptExtension(const std::string& path) {

@@ -3,14 +3,13 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "resources/package.h"
 #include "resources/package_writer.h"
 #include "tools/commands.h"
+#include "tools/common/file_io.h"
 
 namespace fs = std::filesystem;
 
@@ -23,14 +22,7 @@ bool parseCount(const std::string& text, uint64_t& value) {
     return !text.empty() && r.ec == std::errc() && r.ptr == last;
 }
 
-void printStatus(int32_t status) { std::fprintf(stderr, "status %d\n", int(status)); }
-
-bool readWholeFile(const fs::path& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
+void printStatus(PackageStatus status) { std::fprintf(stderr, "status %d\n", statusNumber(status)); }
 
 int packCommand(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
@@ -77,7 +69,7 @@ int packCommand(const std::vector<std::string>& args) {
     bool ok = beginPackage(writer, out.string());
     for (size_t i = 0; ok && i < files.size(); ++i) {
         std::vector<uint8_t> bytes;
-        if (!readWholeFile(files[i].second, bytes)) {
+        if (!readWholeFile(files[i].second.string(), bytes)) {
             writer.error = "cannot read " + files[i].second.string();
             ok = false;
             break;
@@ -118,7 +110,7 @@ int lsCommand(const std::vector<std::string>& args) {
         printStatus(packageStatus());
         return 1;
     }
-    if (packageStatus() != PackageStatusCode::Ok) printStatus(packageStatus());
+    if (packageStatus() != PackageStatus::Ok) printStatus(packageStatus());
     for (const auto& e : package->entries)
         std::printf("%s\t%d\t%u\t%u\t%zu\n", e.name.c_str(), int(e.method), unsigned(e.compressedSize),
                     unsigned(e.size), e.restartPoints.size());
@@ -163,14 +155,14 @@ int catCommand(const std::vector<std::string>& args) {
     PackageFile file;
     assignPackageFile(file, positional[0]);
     openPackageFile(file, 1);
-    if (packageStatus() != PackageStatusCode::Ok) {
+    if (packageStatus() != PackageStatus::Ok) {
         printStatus(packageStatus());
         return 1;
     }
     int64_t size = packageFileSize(file);
     if (hasOffset) {
         seekPackageFile(file, int64_t(std::min<uint64_t>(offset, INT64_MAX)));
-        if (packageStatus() != PackageStatusCode::Ok) {
+        if (packageStatus() != PackageStatus::Ok) {
             printStatus(packageStatus());
             return 1;
         }
@@ -186,7 +178,7 @@ int catCommand(const std::vector<std::string>& args) {
         int64_t ask = int64_t(std::min<uint64_t>(wanted, Block));
         if (uint64_t(ask) > buffer.size()) buffer.resize(size_t(ask));
         int64_t got = readPackageFile(file, buffer.data(), ask);
-        if (packageStatus() != PackageStatusCode::Ok) {
+        if (packageStatus() != PackageStatus::Ok) {
             printStatus(packageStatus());
             return 1;
         }
@@ -195,7 +187,7 @@ int catCommand(const std::vector<std::string>& args) {
         wanted -= uint64_t(got);
     }
     closePackageFile(file);
-    if (packageStatus() != PackageStatusCode::Ok) {
+    if (packageStatus() != PackageStatus::Ok) {
         printStatus(packageStatus());
         return 1;
     }

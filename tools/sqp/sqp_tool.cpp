@@ -4,8 +4,6 @@
 #include <cstring>
 #include <limits>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,15 +11,9 @@
 #include "timeline/script.h"
 #include "timeline/script_source.h"
 #include "tools/commands.h"
+#include "tools/common/file_io.h"
 
 namespace {
-
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 int usageError(const char* msg) {
     std::fprintf(stderr, "sqp: %s\nusage: gltolv-tool sqp compile SRC OUT | decompile FILE | dump FILE | eval FILE TRACK EFFECT PARAM LOCALTIME [--bands FILE]\n", msg);
@@ -184,9 +176,7 @@ int runCompile(const std::vector<std::string>& a) {
         std::fprintf(stderr, "sqp: %s\n", error.c_str());
         return 1;
     }
-    std::ofstream f(a[2], std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-    if (!f) {
+    if (!writeWholeFile(a[2], out)) {
         std::fprintf(stderr, "sqp: cannot write %s\n", a[2].c_str());
         return 1;
     }

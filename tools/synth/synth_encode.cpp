@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "resources/bytes.h"
 #include "tools/synth/synth_song.h"
 
 std::vector<int16_t> toPcm16(const std::vector<float>& stereo, size_t firstFrame, size_t frameCount) {
@@ -33,35 +34,28 @@ struct LameCloser {
     void operator()(lame_global_flags* g) const { lame_close(g); }
 };
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xffff);
-    put16(out, v >> 16);
-}
-
 }  // namespace
 
 bool writeWav(const std::string& path, const std::vector<int16_t>& pcm, std::string& error) {
     const uint32_t dataBytes = uint32_t(pcm.size() * 2);
     std::vector<uint8_t> head;
-    head.insert(head.end(), {'R', 'I', 'F', 'F'});
-    put32(head, 36 + dataBytes);
-    head.insert(head.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(head, 16);
-    put16(head, 1);  // PCM
-    put16(head, 2);
-    put32(head, SynthSampleRate);
-    put32(head, SynthSampleRate * 4);
-    put16(head, 4);
-    put16(head, 16);
-    head.insert(head.end(), {'d', 'a', 't', 'a'});
-    put32(head, dataBytes);
+    ByteWriter h{head};
+    h.bytes("RIFF", 4);
+    h.u32(36 + dataBytes);
+    h.bytes("WAVEfmt ", 8);
+    h.u32(16);
+    h.u16(1);  // PCM
+    h.u16(2);
+    h.u32(SynthSampleRate);
+    h.u32(SynthSampleRate * 4);
+    h.u16(4);
+    h.u16(16);
+    h.bytes("data", 4);
+    h.u32(dataBytes);
     std::vector<uint8_t> body;
     body.reserve(dataBytes);
-    for (int16_t s : pcm) put16(body, uint16_t(s));
+    ByteWriter b{body};
+    for (int16_t s : pcm) b.u16(uint16_t(s));
     File f(std::fopen(path.c_str(), "wb"));
     if (!f || std::fwrite(head.data(), 1, head.size(), f.get()) != head.size() ||
         std::fwrite(body.data(), 1, body.size(), f.get()) != body.size() || std::fflush(f.get()) != 0) {

@@ -1,8 +1,6 @@
 // gltolv-tool tex: compiles, decompiles and runs .TEX texture programs.
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,21 +8,9 @@
 #include "textures/gen_text.h"
 #include "textures/image_io.h"
 #include "tools/commands.h"
+#include "tools/common/file_io.h"
 
 namespace {
-
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool writeWholeFile(const std::string& path, const void* data, size_t size) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(static_cast<const char*>(data), std::streamsize(size));
-    return bool(out);
-}
 
 // Reads a .TEX file; a size other than 22020 bytes is noted (missing bytes read as 0).
 bool readProgram(const std::string& path, std::vector<uint8_t>& bytes) {
