@@ -11,6 +11,7 @@
 
 #include "core/graphics.h"
 #include "render/random.h"
+#include "script_builders.h"
 #include "test_support.h"
 #include "textures/material.h"
 #include "textures/movelist_defs.h"
@@ -18,31 +19,6 @@
 #include "timeline/interpreter.h"
 
 namespace sprtest {
-
-inline Param num(const char* name, float v) {
-    Param p;
-    p.name = name;
-    p.mode = ParamMode::Constant;
-    p.constant = v;
-    p.minimum = -1e9f;
-    p.maximum = 1e9f;
-    return p;
-}
-
-inline Param txt(const char* name, const std::string& text) {
-    Param p;
-    p.name = name;
-    p.text = text;
-    return p;
-}
-
-inline Effect effect(const char* type, const char* command, std::vector<Param> params) {
-    Effect e;
-    e.type = type;
-    e.command = command;
-    e.params = std::move(params);
-    return e;
-}
 
 inline Track track(int32_t start, int32_t length, std::vector<Effect> effects) {
     Track t;

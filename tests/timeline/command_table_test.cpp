@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/graphics.h"
+#include "script_builders.h"
 #include "test_support.h"
 #include "textures/material.h"
 #include "textures/movelist_defs.h"
@@ -16,23 +17,6 @@
 
 namespace {
 constexpr int W = 320, H = 240;
-
-Param text(const char* name, const char* value) {
-    Param p;
-    p.name = name;
-    p.text = value;
-    return p;
-}
-
-Param constant(const char* name, float value) {
-    Param p;
-    p.name = name;
-    p.mode = ParamMode::Constant;
-    p.constant = value;
-    p.minimum = -1e9f;
-    p.maximum = 1e9f;
-    return p;
-}
 
 std::string joined(const std::set<std::string>& names) {
     std::string s;
@@ -90,8 +74,8 @@ TEST_F(CommandTable, EveryHandlerReadsExactlyTheParametersOfItsRow) {
         Effect effect;
         effect.type = row.type;
         effect.command = row.command;
-        effect.params = {text("NAME", target), text("NAME2", "M"), text("MATERIALN", "MAT"),
-                         constant("TIMEPOS", 1.0f)};
+        effect.params = {txt("NAME", target), txt("NAME2", "M"), txt("MATERIALN", "MAT"),
+                         num("TIMEPOS", 1.0f)};
         track.effects = {effect};
         script.tracks = {track};
 

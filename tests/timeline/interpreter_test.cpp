@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/graphics.h"
+#include "script_builders.h"
 #include "test_support.h"
 #include "textures/material.h"
 #include "timeline/gl_commands.h"
@@ -15,31 +16,6 @@ constexpr int W = 640, H = 480;
 
 // One picture at `frame` after `previous` in the test window, with silence.
 FrameInputs frameAt(int32_t frame, int32_t previous) { return FrameInputs{frame, previous, W, H, nullptr}; }
-
-Param num(const char* name, float v) {
-    Param p;
-    p.name = name;
-    p.mode = ParamMode::Constant;
-    p.constant = v;
-    p.minimum = -1e9f;
-    p.maximum = 1e9f;
-    return p;
-}
-
-Param txt(const char* name, const char* text) {
-    Param p;
-    p.name = name;
-    p.text = text;
-    return p;
-}
-
-Effect effect(const char* type, const char* command, std::vector<Param> params) {
-    Effect e;
-    e.type = type;
-    e.command = command;
-    e.params = std::move(params);
-    return e;
-}
 
 Effect poly(float r, float g, float b, float a = 1) {
     return effect("GL", "FULLSCREENPOLY", {num("R", r), num("G", g), num("B", b), num("A", a)});
