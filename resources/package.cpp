@@ -111,6 +111,27 @@ PackageStatus readRestartIndex(DataPackage& package) {
 }  // namespace
 
 PackageStatus packageStatus() { return g_status; }
+
+const char* packageStatusText(PackageStatus status) {
+    switch (status) {
+        case PackageStatus::Ok: return "no error";
+        case PackageStatus::NotFound: return "not found";
+        case PackageStatus::PathNotFound: return "a folder on the way is not a folder";
+        case PackageStatus::AccessDenied: return "cannot be opened (no permission, or a folder)";
+        case PackageStatus::NoMemoryEntry:
+        case PackageStatus::NoMemoryPackage: return "out of memory";
+        case PackageStatus::NotOpen: return "the file is not open";
+        case PackageStatus::SeekBeyondEnd: return "position outside the file";
+        case PackageStatus::BadSignature: return "not a data package, or damaged: a header is missing";
+        case PackageStatus::NameTooLong: return "damaged: a member name is longer than 255 bytes";
+        case PackageStatus::ExtraTooLong: return "damaged: a member's extra field is longer than 255 bytes";
+        case PackageStatus::DataEnded: return "damaged: a member's data ends early";
+        case PackageStatus::BadData: return "damaged: a member's compressed data is invalid";
+        case PackageStatus::BadMethod: return "a member uses a compression method other than stored or deflate";
+        case PackageStatus::NoIndex: return "no restart index (the archive was written by another tool)";
+    }
+    return "unknown status";
+}
 void setPackageStatus(PackageStatus status) { g_status = status; }
 
 int64_t readAt(int fd, void* dst, int64_t count, uint64_t offset) {

@@ -31,6 +31,9 @@ enum class PackageStatus : int32_t {
 // The number of a status, as printed.
 constexpr int statusNumber(PackageStatus status) { return int(status); }
 
+// What a status means, in a few words for messages ("not a data package: ...").
+const char* packageStatusText(PackageStatus status);
+
 // Status of the last package or file operation; every operation sets it.
 PackageStatus packageStatus();
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
+#include "platform/disk_file.h"
 #include "platform/png_io.h"
 
 namespace {
@@ -127,13 +127,11 @@ bool encodePng(const PlainPicture& picture, std::vector<uint8_t>& bytes, std::st
 }
 
 bool readPictureFile(const std::string& path, PlainPicture& picture, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
+    std::vector<uint8_t> bytes;
+    if (!readDiskFile(path, bytes, error)) {
+        error = "cannot read " + path + ": " + error;
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
     static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     bool ok = bytes.size() >= 8 && std::memcmp(bytes.data(), pngSignature, 8) == 0
                   ? decodePng(bytes, picture, error)

@@ -128,8 +128,8 @@ TEST_F(PackageTool, RestartPointsBeyondTheCommentAreThinned) {
     EXPECT_EQ(out, std::vector<uint8_t>(a.begin() + 512345, a.begin() + 512345 + 3000));
 }
 
-// Non-zero statuses: printed as "status N" on standard error; cat then exits 1, ls
-// still lists what it found. Disk comes first, then the packages in the order given.
+// Non-zero statuses: printed as "status N: meaning" on standard error; cat then exits
+// 1, ls still lists what it found and exits 1 unless only the restart index is missing. Disk comes first, then the packages in the order given.
 TEST_F(PackageTool, StatusesAndLookupOrder) {
     writeFile("one/same.txt", "first package");
     writeFile("one/only1.txt", "only in one");
@@ -147,13 +147,13 @@ TEST_F(PackageTool, StatusesAndLookupOrder) {
     EXPECT_EQ(text(out), "on disk");
 
     EXPECT_EQ(tool("cat -p one.dat missing.txt", &out, &err), 1);
-    EXPECT_EQ(err, "status 2\n");
+    EXPECT_EQ(err, "status 2: not found\n");
     EXPECT_EQ(tool("cat -p one.dat only1.txt --offset 12", &out, &err), 1);
-    EXPECT_EQ(err, "status 304\n");
+    EXPECT_EQ(err, "status 304: position outside the file\n");
     EXPECT_EQ(tool("cat -p nothing.dat only1.txt", &out, &err), 1);
-    EXPECT_EQ(err, "status 2\n");
+    EXPECT_EQ(err, "status 2: not found\n");
     EXPECT_EQ(tool("ls nothing.dat", &out, &err), 1);
-    EXPECT_EQ(err, "status 2\n");
+    EXPECT_EQ(err, "status 2: not found\n");
 
     // A damaged second header: the first entry is still listed.
     std::vector<uint8_t> bytes = readFile("one.dat");
@@ -161,8 +161,8 @@ TEST_F(PackageTool, StatusesAndLookupOrder) {
     ASSERT_EQ(bytes[second], 'P');
     bytes[second] = 'X';
     writeFile("bad.dat", bytes);
-    ASSERT_EQ(tool("ls bad.dat", &out, &err), 0);
-    EXPECT_EQ(err, "status 306\n");
+    ASSERT_EQ(tool("ls bad.dat", &out, &err), 1);
+    EXPECT_EQ(err, "status 306: not a data package, or damaged: a header is missing\n");
     EXPECT_EQ(text(out), "only1.txt\t0\t11\t11\t0\n");
 
     // A deflated member with a damaged stream.
@@ -172,7 +172,34 @@ TEST_F(PackageTool, StatusesAndLookupOrder) {
     bytes[30 + 7] = 0x07;  // block type 3
     writeFile("z.dat", bytes);
     EXPECT_EQ(tool("cat -p z.dat big.txt", &out, &err), 1);
-    EXPECT_EQ(err, "status 311\n");
+    EXPECT_EQ(err, "status 311: damaged: a member's compressed data is invalid\n");
+}
+
+// Files that are no package, or only part of one: ls says why, lists what it could
+// read and exits 1.
+TEST_F(PackageTool, BrokenPackagesFail) {
+    writeFile("src/a.txt", "hello");
+    writeFile("src/b.txt", sampleData(5000, 4));
+    ASSERT_EQ(tool("pack whole.dat src"), 0);
+    const std::vector<uint8_t> whole = readFile("whole.dat");
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* listed;
+    } cases[] = {
+        {"empty.dat", {}, ""},
+        {"random.dat", sampleData(1000, 8), ""},
+        {"cut.dat", std::vector<uint8_t>(whole.begin(), whole.begin() + 60), "a.txt\t0\t5\t5\t0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.name, c.bytes);
+        std::vector<uint8_t> out;
+        std::string err;
+        EXPECT_EQ(tool(std::string("ls ") + c.name, &out, &err), 1);
+        EXPECT_EQ(err, "status 306: not a data package, or damaged: a header is missing\n");
+        EXPECT_EQ(text(out), c.listed);
+    }
 }
 
 // Archives written by Info-ZIP zip, with a comment of its own, read through cat as
@@ -185,7 +212,7 @@ TEST_F(PackageTool, ForeignArchiveThroughCat) {
     std::vector<uint8_t> out, expected;
     std::string err;
     ASSERT_EQ(tool("ls z.zip", &out, &err), 0);
-    EXPECT_EQ(err, "status 313\n");
+    EXPECT_EQ(err, "status 313: no restart index (the archive was written by another tool)\n");
     EXPECT_NE(text(out).find("scr/script.sqp\t8\t"), std::string::npos);
     for (const char* name : {"scr/script.sqp", "a.txt"}) {
         ASSERT_EQ(run(std::string("unzip -p z.zip ") + name, &expected), 0);

@@ -1,14 +1,16 @@
 // Whole-file reading and writing for the tool commands.
 #include "tools/common/file_io.h"
 
+#include <cstdio>
 #include <fstream>
-#include <iterator>
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+#include "platform/disk_file.h"
+
+bool readInputFile(const char* tool, const std::string& path, std::vector<uint8_t>& bytes) {
+    std::string error;
+    if (readDiskFile(path, bytes, error)) return true;
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, path.c_str(), error.c_str());
+    return false;
 }
 
 bool writeWholeFile(const std::string& path, const void* data, size_t size) {

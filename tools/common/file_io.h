@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-// The file's bytes; false when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
+// A command's input file, read whole (platform/disk_file.h): on failure prints
+// "TOOL: cannot read PATH: REASON" on standard error and returns false (the command
+// then exits 1). An empty file reads as no bytes: whether that is an error is the
+// command's call.
+bool readInputFile(const char* tool, const std::string& path, std::vector<uint8_t>& bytes);
 
 // Creates or replaces the file with these bytes; false when it cannot be written.
 bool writeWholeFile(const std::string& path, const void* data, size_t size);

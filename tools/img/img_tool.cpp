@@ -88,8 +88,7 @@ int encode(const std::vector<std::string>& args) {
 int decode(const std::vector<std::string>& args) {
     if (args.size() != 3) return usageError("decode needs FILE and OUT");
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(args[1], bytes)) {
-        std::fprintf(stderr, "gltolv-tool img: cannot open %s\n", args[1].c_str());
+    if (!readInputFile("gltolv-tool img", args[1], bytes)) {
         return 1;
     }
     ImageHeader header;
@@ -129,8 +128,7 @@ void printScales(const std::vector<uint8_t>& bytes, const ImageHeader& h, const 
 int info(const std::vector<std::string>& args) {
     if (args.size() != 2) return usageError("info needs FILE");
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(args[1], bytes)) {
-        std::fprintf(stderr, "gltolv-tool img: cannot open %s\n", args[1].c_str());
+    if (!readInputFile("gltolv-tool img", args[1], bytes)) {
         return 1;
     }
     ImageHeader h;

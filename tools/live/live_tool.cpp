@@ -83,8 +83,7 @@ bool hasScriptExtension(const std::string& path) {
 // The bytes to push: a binary script as it is (when complete), source compiled.
 bool loadScript(const std::string& path, std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> file;
-    if (!readWholeFile(path, file)) {
-        std::fprintf(stderr, "live: cannot read %s\n", path.c_str());
+    if (!readInputFile("live", path, file)) {
         return false;
     }
     if (hasScriptExtension(path)) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk_file.h"
 #include "resources/package.h"
 #include "resources/package_writer.h"
 #include "tools/commands.h"
@@ -22,7 +23,9 @@ bool parseCount(const std::string& text, uint64_t& value) {
     return !text.empty() && r.ec == std::errc() && r.ptr == last;
 }
 
-void printStatus(PackageStatus status) { std::fprintf(stderr, "status %d\n", statusNumber(status)); }
+void printStatus(PackageStatus status) {
+    std::fprintf(stderr, "status %d: %s\n", statusNumber(status), packageStatusText(status));
+}
 
 int packCommand(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
@@ -69,8 +72,9 @@ int packCommand(const std::vector<std::string>& args) {
     bool ok = beginPackage(writer, out.string());
     for (size_t i = 0; ok && i < files.size(); ++i) {
         std::vector<uint8_t> bytes;
-        if (!readWholeFile(files[i].second.string(), bytes)) {
-            writer.error = "cannot read " + files[i].second.string();
+        std::string why;
+        if (!readDiskFile(files[i].second.string(), bytes, why)) {
+            writer.error = "cannot read " + files[i].second.string() + ": " + why;
             ok = false;
             break;
         }
@@ -110,11 +114,14 @@ int lsCommand(const std::vector<std::string>& args) {
         printStatus(packageStatus());
         return 1;
     }
-    if (packageStatus() != PackageStatus::Ok) printStatus(packageStatus());
+    // What could be read is listed either way; a package without a restart index
+    // still plays (slower seeks), anything else means the player cannot trust it.
+    const PackageStatus status = packageStatus();
+    if (status != PackageStatus::Ok) printStatus(status);
     for (const auto& e : package->entries)
         std::printf("%s\t%d\t%u\t%u\t%zu\n", e.name.c_str(), int(e.method), unsigned(e.compressedSize),
                     unsigned(e.size), e.restartPoints.size());
-    return 0;
+    return status == PackageStatus::Ok || status == PackageStatus::NoIndex ? 0 : 1;
 }
 
 int catCommand(const std::vector<std::string>& args) {

@@ -151,8 +151,7 @@ std::string jsonScript(const TimelineScript& s) {
 
 bool loadScriptFile(const std::string& path, TimelineScript& s) {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes)) {
-        std::fprintf(stderr, "sqp: cannot read %s\n", path.c_str());
+    if (!readInputFile("sqp", path, bytes)) {
         return false;
     }
     ScriptLoadResult r = parseTimeline(s, bytes.data(), bytes.size());
@@ -166,8 +165,7 @@ bool loadScriptFile(const std::string& path, TimelineScript& s) {
 int runCompile(const std::vector<std::string>& a) {
     if (a.size() != 3) return usageError("compile takes SRC OUT");
     std::vector<uint8_t> src;
-    if (!readWholeFile(a[1], src)) {
-        std::fprintf(stderr, "sqp: cannot read %s\n", a[1].c_str());
+    if (!readInputFile("sqp", a[1], src)) {
         return 1;
     }
     std::vector<uint8_t> out;
@@ -186,8 +184,7 @@ int runCompile(const std::vector<std::string>& a) {
 int runDecompile(const std::vector<std::string>& a) {
     if (a.size() != 2) return usageError("decompile takes FILE");
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(a[1], bytes)) {
-        std::fprintf(stderr, "sqp: cannot read %s\n", a[1].c_str());
+    if (!readInputFile("sqp", a[1], bytes)) {
         return 1;
     }
     std::string text, error;
@@ -224,8 +221,7 @@ bool parseIndex(const std::string& text, size_t count, const char* what, size_t&
 
 bool readBands(const std::string& path, std::vector<float>& bands) {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes)) {
-        std::fprintf(stderr, "sqp: cannot read %s\n", path.c_str());
+    if (!readInputFile("sqp", path, bytes)) {
         return false;
     }
     std::string text(bytes.begin(), bytes.end());

@@ -3,12 +3,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tools/commands.h"
+#include "tools/common/file_io.h"
 #include "tools/synth/synth_encode.h"
 #include "tools/synth/synth_render.h"
 #include "tools/synth/synth_song.h"
@@ -113,12 +112,9 @@ int synthCommand(const std::vector<std::string>& args) {
         return 2;
     }
 
-    std::ifstream in(songPath, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "synth: cannot read %s\n", songPath.c_str());
-        return 1;
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    if (!readInputFile("synth", songPath, bytes)) return 1;
+    const std::string text(bytes.begin(), bytes.end());
     Song song;
     std::string error;
     if (!parseSong(text, song, error)) {

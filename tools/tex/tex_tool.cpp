@@ -14,8 +14,7 @@ namespace {
 
 // Reads a .TEX file; a size other than 22020 bytes is noted (missing bytes read as 0).
 bool readProgram(const std::string& path, std::vector<uint8_t>& bytes) {
-    if (!readWholeFile(path, bytes)) {
-        std::fprintf(stderr, "tex: cannot read %s\n", path.c_str());
+    if (!readInputFile("tex", path, bytes)) {
         return false;
     }
     if (bytes.size() != TexFileBytes) {
@@ -27,8 +26,7 @@ bool readProgram(const std::string& path, std::vector<uint8_t>& bytes) {
 
 int compileCommand(const std::string& src, const std::string& out) {
     std::vector<uint8_t> text;
-    if (!readWholeFile(src, text)) {
-        std::fprintf(stderr, "tex: cannot read %s\n", src.c_str());
+    if (!readInputFile("tex", src, text)) {
         return 1;
     }
     TexProgramData program;
