@@ -13,6 +13,16 @@ bool readInputFile(const char* tool, const std::string& path, std::vector<uint8_
     return false;
 }
 
+bool sourceIsEmpty(const std::vector<uint8_t>& text) {
+    bool inComment = false;
+    for (uint8_t c : text) {
+        if (c == '\n' || c == '\r') inComment = false;
+        else if (c == '#') inComment = true;
+        else if (!inComment && c != ' ' && c != '\t') return false;
+    }
+    return true;
+}
+
 bool writeWholeFile(const std::string& path, const void* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(data), std::streamsize(size));

@@ -13,6 +13,10 @@
 // command's call.
 bool readInputFile(const char* tool, const std::string& path, std::vector<uint8_t>& bytes);
 
+// True when a source text holds nothing but blanks and '#' comments: compiling it
+// would give an empty file, which is never what was meant.
+bool sourceIsEmpty(const std::vector<uint8_t>& text);
+
 // Creates or replaces the file with these bytes; false when it cannot be written.
 bool writeWholeFile(const std::string& path, const void* data, size_t size);
 bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);

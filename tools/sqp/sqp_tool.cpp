@@ -149,12 +149,15 @@ std::string jsonScript(const TimelineScript& s) {
 
 // ---- Sub-verbs ----
 
-bool loadScriptFile(const std::string& path, TimelineScript& s) {
+// Reads the script; `complete` says whether every counted item was there (a cut
+// script still gives what was read, and the command then exits 1).
+bool loadScriptFile(const std::string& path, TimelineScript& s, bool& complete) {
     std::vector<uint8_t> bytes;
     if (!readInputFile("sqp", path, bytes)) {
         return false;
     }
     ScriptLoadResult r = parseTimeline(s, bytes.data(), bytes.size());
+    complete = r.complete;
     if (!r.complete)
         std::fprintf(stderr,
                      "sqp: %s: script cut short at byte %zu of %zu; the model holds the items read completely\n",
@@ -166,6 +169,10 @@ int runCompile(const std::vector<std::string>& a) {
     if (a.size() != 3) return usageError("compile takes SRC OUT");
     std::vector<uint8_t> src;
     if (!readInputFile("sqp", a[1], src)) {
+        return 1;
+    }
+    if (sourceIsEmpty(src)) {
+        std::fprintf(stderr, "sqp: %s: the source is empty (nothing but blanks and comments)\n", a[1].c_str());
         return 1;
     }
     std::vector<uint8_t> out;
@@ -202,15 +209,20 @@ int runDecompile(const std::vector<std::string>& a) {
 int runDump(const std::vector<std::string>& a) {
     if (a.size() != 2) return usageError("dump takes FILE");
     TimelineScript s;
-    if (!loadScriptFile(a[1], s)) return 1;
+    bool complete = false;
+    if (!loadScriptFile(a[1], s, complete)) return 1;
     std::string json = jsonScript(s);
     std::fwrite(json.data(), 1, json.size(), stdout);
-    return 0;
+    return complete ? 0 : 1;
 }
 
 bool parseIndex(const std::string& text, size_t count, const char* what, size_t& index) {
     long long v = -1;
     auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (count == 0) {
+        std::fprintf(stderr, "sqp: there is no %s to pick: the script holds none\n", what);
+        return false;
+    }
     if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 0 || size_t(v) >= count) {
         std::fprintf(stderr, "sqp: %s index '%s' is not in 0..%lld\n", what, text.c_str(), (long long)count - 1);
         return false;
@@ -269,7 +281,8 @@ int runEval(const std::vector<std::string>& a) {
     std::vector<float> bands(size_t(SpectrumBandTotal), 0.0f);
     if (!bandsPath.empty() && !readBands(bandsPath, bands)) return 1;
     TimelineScript s;
-    if (!loadScriptFile(pos[0], s)) return 1;
+    bool complete = false;
+    if (!loadScriptFile(pos[0], s, complete)) return 1;
     size_t ti, ei;
     if (!parseIndex(pos[1], s.tracks.size(), "track", ti)) return 1;
     const Track& t = s.tracks[ti];
@@ -304,7 +317,7 @@ int runEval(const std::vector<std::string>& a) {
     if (double(frame) != time)
         std::fprintf(stderr, "sqp: LOCALTIME %s is not a whole frame; using %d\n", lt.c_str(), frame);
     std::printf("%.9g\n", double(paramValue(*param, frame, t.length, bands.data())));
-    return 0;
+    return complete ? 0 : 1;
 }
 
 int runSqp(const std::vector<std::string>& args) {

@@ -1,4 +1,5 @@
 // gltolv-tool synth: renders a song text to MP3 (and WAV) and prints its timing.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -115,6 +116,12 @@ int synthCommand(const std::vector<std::string>& args) {
     std::vector<uint8_t> bytes;
     if (!readInputFile("synth", songPath, bytes)) return 1;
     const std::string text(bytes.begin(), bytes.end());
+    // A NUL byte means this is no text file; messages quoting the line would stop at it.
+    if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+        const long line = 1 + long(std::count(text.begin(), text.begin() + long(nul), '\n'));
+        std::fprintf(stderr, "synth: %s: line %ld: a NUL byte; a song is a text file\n", songPath.c_str(), line);
+        return 1;
+    }
     Song song;
     std::string error;
     if (!parseSong(text, song, error)) {

@@ -12,14 +12,18 @@
 
 namespace {
 
-// Reads a .TEX file; a size other than 22020 bytes is noted (missing bytes read as 0).
-bool readProgram(const std::string& path, std::vector<uint8_t>& bytes) {
+// Reads a .TEX file. A size other than 22020 bytes is reported and makes `sized`
+// false: the command still does its work as the player would (missing bytes read
+// as 0, extra bytes ignored) and then exits 1.
+bool readProgram(const std::string& path, std::vector<uint8_t>& bytes, bool& sized) {
     if (!readInputFile("tex", path, bytes)) {
         return false;
     }
-    if (bytes.size() != TexFileBytes) {
-        std::fprintf(stderr, "tex: note: %s has %zu bytes, not %zu; %s\n", path.c_str(), bytes.size(),
-                     TexFileBytes, bytes.size() < TexFileBytes ? "missing bytes read as 0" : "the rest is ignored");
+    sized = bytes.size() == TexFileBytes;
+    if (!sized) {
+        std::fprintf(stderr, "tex: %s has %zu bytes, not %zu: %s\n", path.c_str(), bytes.size(), TexFileBytes,
+                     bytes.size() < TexFileBytes ? "cut short, the missing bytes read as 0"
+                                                 : "too long, the rest is ignored");
     }
     return true;
 }
@@ -27,6 +31,10 @@ bool readProgram(const std::string& path, std::vector<uint8_t>& bytes) {
 int compileCommand(const std::string& src, const std::string& out) {
     std::vector<uint8_t> text;
     if (!readInputFile("tex", src, text)) {
+        return 1;
+    }
+    if (sourceIsEmpty(text)) {
+        std::fprintf(stderr, "tex: %s: the source is empty (nothing but blanks and comments)\n", src.c_str());
         return 1;
     }
     TexProgramData program;
@@ -45,10 +53,11 @@ int compileCommand(const std::string& src, const std::string& out) {
 
 int decompileCommand(const std::string& path) {
     std::vector<uint8_t> bytes;
-    if (!readProgram(path, bytes)) return 1;
+    bool sized = false;
+    if (!readProgram(path, bytes, sized)) return 1;
     const std::string text = texProgramToText(texProgramFromBytes(bytes));
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
+    return sized ? 0 : 1;
 }
 
 // "N" for N x N or "WxH"; each side a power of two from 2 to GenMaxSize.
@@ -85,7 +94,8 @@ int runCommand(const std::string& path, const std::string& sizeText, const std::
         return 2;
     }
     std::vector<uint8_t> bytes;
-    if (!readProgram(path, bytes)) return 1;
+    bool sized = false;
+    if (!readProgram(path, bytes, sized)) return 1;
     // As at program start.
     TexGen.genSeed = 0;
     genSetSize(w, h);
@@ -96,7 +106,7 @@ int runCommand(const std::string& path, const std::string& sizeText, const std::
         std::fprintf(stderr, "tex: cannot write %s\n", out.c_str());
         return 1;
     }
-    return 0;
+    return sized ? 0 : 1;
 }
 
 int texCommand(const std::vector<std::string>& args) {
