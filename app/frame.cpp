@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "app/live_link.h"
 #include "app/loading.h"
@@ -26,6 +28,19 @@ int* g_captureHeight = nullptr;
 // How long the clock may stay at or before frame 0 while the music plays before we
 // call it out of sync: the first reads after the start can be a few ms in.
 constexpr auto SyncGrace = std::chrono::seconds(2);
+// Takes the script the editor pushed; one that is not whole leaves the running
+// script in place (the link checks pushes too, this guards the player itself).
+void reloadPushedScript() {
+    TimelineScript pushed;
+    const int32_t length = liveLinkScriptLength();
+    ScriptLoadResult r = reloadTimeline(pushed, liveLinkScriptAddress(), length, true);
+    if (!r.complete || r.bytesUsed != size_t(length)) {
+        std::fprintf(stderr, "gltolv: the pushed script stops at byte %zu of %d; keeping the running script\n",
+                     r.bytesUsed, length);
+        return;
+    }
+    MainScript = std::move(pushed);
+}
 }  // namespace
 
 int32_t clockLoop() {
@@ -36,13 +51,12 @@ int32_t clockLoop() {
         PreviousFrame = CurrentFrame;
         p = soundStreamGetTime();
         if (DebugMode) {
-            if (liveLinkReloadReady()) {
-                reloadTimeline(MainScript, liveLinkScriptAddress(), liveLinkScriptLength(), true);
-            }
+            if (liveLinkReloadReady()) reloadPushedScript();
             int32_t q = p / LiveLinkUnitMs;
             int32_t r = liveLinkSetFrame(q);
             if (r * LiveLinkUnitMs != q * LiveLinkUnitMs) {
-                p = r * LiveLinkUnitMs;
+                // The editor may name any time; the production ends at its last frame.
+                p = std::min(r * LiveLinkUnitMs, frameToMs(MainScript.endFrame));
                 soundStreamSetTime(p);
             }
         }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "live/live_protocol.h"
+#include "timeline/script_raw.h"
 
 namespace {
 
@@ -87,13 +88,25 @@ bool handle(LinkServer& link, EditorConnection& e, uint32_t type, const uint8_t*
             if (length != 0) return refuse(e, "run takes no payload");
             link.held = false;
             return reply(e, LiveReply::Ok, "running");
-        case LiveRequest::Push:
+        case LiveRequest::Push: {
             if (length == 0) return refuse(e, "an empty script was pushed");
+            // The player keeps playing what it has unless the new script is whole:
+            // checked here, with the format's one reader, so the editor hears why.
+            RawScript raw;
+            const RawReadResult read = readRawScript(payload, length, raw);
+            if (!read.complete)
+                return refuse(e, "not a complete timeline script: it ends at byte " + std::to_string(read.bytesUsed) +
+                                     " of " + std::to_string(length) + " inside an item; the player keeps its script");
+            // A script fills its message exactly; bytes after it mean this is not one.
+            if (read.bytesUsed != length)
+                return refuse(e, "not a timeline script: " + std::to_string(length - read.bytesUsed) +
+                                     " bytes follow its end; the player keeps its script");
             link.pending.assign(payload, payload + length);
             link.scriptPending = true;
             link.pushes += 1;
             return reply(e, LiveReply::Ok,
                          "script of " + std::to_string(length) + " bytes queued for the next frame");
+        }
     }
     return refuse(e, "unknown request type " + std::to_string(type));
 }
@@ -116,34 +129,18 @@ bool serve(LinkServer& link, EditorConnection& e) {
         open = false;  // end of stream or a broken connection
         break;
     }
-    size_t used = 0;
-    bool keep = true;
-    while (keep && e.input.size() - used >= LiveHeaderBytes) {
-        const uint8_t* h = e.input.data() + used;
-        if (std::memcmp(h, LiveMagic, 4) != 0) {
-            note("dropped a message that does not start with \"KEML\"; closing that editor's connection");
-            keep = false;
-            break;
-        }
-        uint32_t type = liveGetU32(h + 4);
-        uint32_t length = liveGetU32(h + 8);
-        if (length > LiveMaxPayload) {
-            note("dropped a message of %s bytes (at most 16 MiB); closing that editor's connection",
-                 std::to_string(length));
-            reply(e, LiveReply::Refused, "message too long");
-            keep = false;
-            break;
-        }
-        if (e.input.size() - used - LiveHeaderBytes < length) break;  // the rest has not arrived yet
-        // The request sees exactly its own payload, never the bytes after it.
-        keep = handle(link, e, type, h + LiveHeaderBytes, length);
-        used += LiveHeaderBytes + length;
-    }
-    e.input.erase(e.input.begin(), e.input.begin() + std::ptrdiff_t(std::min(used, e.input.size())));
-    if (keep && !open && !e.input.empty())
-        note("an editor went away in the middle of a message; dropped its last %s bytes",
-             std::to_string(e.input.size()));
-    return keep && open;
+    if (taken > 0) e.lastHeard = std::chrono::steady_clock::now();
+    return linkProcessInput(link, e, open);
+}
+
+// The editor that has been silent longest, when it has been silent long enough
+// to give its place to a new one; null otherwise.
+EditorConnection* idlestEditor(LinkServer& link) {
+    EditorConnection* idlest = nullptr;
+    for (auto& e : link.editors)
+        if (!idlest || e.lastHeard < idlest->lastHeard) idlest = &e;
+    if (!idlest || std::chrono::steady_clock::now() - idlest->lastHeard < link.idleGivesWayAfter) return nullptr;
+    return idlest;
 }
 
 void acceptEditors(LinkServer& link) {
@@ -164,11 +161,22 @@ void acceptEditors(LinkServer& link) {
             continue;
         }
         if (link.editors.size() >= MaxEditors) {
-            note("refused a connection: %s editors are connected already", std::to_string(MaxEditors));
-            close(fd);
-            continue;
+            // Silent editors must not lock the next one out: the longest-silent one
+            // gives way, when it has been silent for a while.
+            EditorConnection* idle = idlestEditor(link);
+            if (!idle) {
+                note("refused a connection: %s editors are connected and talking", std::to_string(MaxEditors));
+                close(fd);
+                continue;
+            }
+            note("closed the connection of an editor silent the longest to serve a new one");
+            closeEditor(*idle);
+            std::erase_if(link.editors, [](const EditorConnection& e) { return e.fd < 0; });
         }
-        link.editors.push_back({fd, {}});
+        EditorConnection editor;
+        editor.fd = fd;
+        editor.lastHeard = std::chrono::steady_clock::now();
+        link.editors.push_back(std::move(editor));
     }
 }
 
@@ -208,6 +216,37 @@ bool clearStaleSocket(const std::string& path, const sockaddr_un& addr) {
 }
 
 }  // namespace
+
+bool linkProcessInput(LinkServer& link, EditorConnection& e, bool open) {
+    size_t used = 0;
+    bool keep = true;
+    while (keep && e.input.size() - used >= LiveHeaderBytes) {
+        const uint8_t* h = e.input.data() + used;
+        if (std::memcmp(h, LiveMagic, 4) != 0) {
+            note("dropped a message that does not start with \"KEML\"; closing that editor's connection");
+            keep = false;
+            break;
+        }
+        uint32_t type = liveGetU32(h + 4);
+        uint32_t length = liveGetU32(h + 8);
+        if (length > LiveMaxPayload) {
+            note("dropped a message of %s bytes (at most 16 MiB); closing that editor's connection",
+                 std::to_string(length));
+            reply(e, LiveReply::Refused, "message too long");
+            keep = false;
+            break;
+        }
+        if (e.input.size() - used - LiveHeaderBytes < length) break;  // the rest has not arrived yet
+        // The request sees exactly its own payload, never the bytes after it.
+        keep = handle(link, e, type, h + LiveHeaderBytes, length);
+        used += LiveHeaderBytes + length;
+    }
+    e.input.erase(e.input.begin(), e.input.begin() + std::ptrdiff_t(std::min(used, e.input.size())));
+    if (keep && !open && !e.input.empty())
+        note("an editor went away in the middle of a message; dropped its last %s bytes",
+             std::to_string(e.input.size()));
+    return keep && open;
+}
 
 bool linkStart(LinkServer& link) {
     linkStop(link);

@@ -6,6 +6,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 struct EditorConnection {
     int fd = -1;
     std::vector<uint8_t> input;
+    std::chrono::steady_clock::time_point lastHeard{};  // when it last sent anything (or connected)
 };
 
 // The link's whole state (one per process, owned by kem_live.cpp).
@@ -34,6 +36,8 @@ struct LinkServer {
     std::vector<uint8_t> current;  // script handed to the player; valid until the next take
     uint32_t pushes = 0;           // scripts received
     uint32_t reloads = 0;          // scripts taken by the player
+    // With every place taken, an editor silent this long gives way to a new one.
+    std::chrono::steady_clock::duration idleGivesWayAfter = std::chrono::seconds(2);
 };
 
 constexpr size_t MaxEditors = 8;  // connections served at once
@@ -50,6 +54,12 @@ void linkStop(LinkServer& link);
 // they sent without blocking, and answers every complete request. A bad message
 // is dropped with a message on standard error.
 void linkPoll(LinkServer& link);
+
+// Handles every complete message in e.input (framing, then the request) and keeps
+// the unfinished rest; `open` is false when the editor's stream has ended. False
+// when the connection must go. linkPoll calls it after reading; the fuzz target
+// calls it directly.
+bool linkProcessInput(LinkServer& link, EditorConnection& e, bool open);
 
 // RELOAD: true when a pushed script is waiting; it then becomes `current`.
 bool linkTakeScript(LinkServer& link);

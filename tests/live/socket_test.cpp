@@ -146,6 +146,10 @@ TEST_F(LiveSocket, BadMessagesAreDroppedWithAMessageAndTheLinkGoesOn) {
     };
     std::vector<uint8_t> cutShort = header("KEML", ReqPush, 100);
     cutShort.resize(cutShort.size() + 10, 'x');
+    std::vector<uint8_t> garbage(1000);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 2654435761u >> 13);
+    std::vector<uint8_t> halfScript = testScript("HALF", 20);
+    halfScript.resize(halfScript.size() / 2);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -159,6 +163,8 @@ TEST_F(LiveSocket, BadMessagesAreDroppedWithAMessageAndTheLinkGoesOn) {
         {"short goto", wireMessage(ReqGoto, std::string("abc")), Outcome::RefusedStaysOpen, "4-byte position"},
         {"negative goto", wireMessage(ReqGoto, int32Payload(-5)), Outcome::RefusedStaysOpen, "is negative"},
         {"empty push", wireMessage(ReqPush, std::vector<uint8_t>{}), Outcome::RefusedStaysOpen, "empty script"},
+        {"garbage push", wireMessage(ReqPush, garbage), Outcome::RefusedStaysOpen, "not a timeline script"},
+        {"half a script", wireMessage(ReqPush, halfScript), Outcome::RefusedStaysOpen, "the player keeps its script"},
         {"status with payload", wireMessage(ReqStatus, std::string("zz")), Outcome::RefusedStaysOpen, "no payload"},
         {"cut short by the editor", cutShort, Outcome::NoAnswer, "in the middle of a message"},
     };
@@ -210,6 +216,38 @@ TEST_F(LiveSocket, BadMessagesAreDroppedWithAMessageAndTheLinkGoesOn) {
         EXPECT_NE(st.text.find("pushed=0"), std::string::npos) << st.text;
         close(again);
     }
+}
+
+// Silent connections cannot lock the link: with every place taken, a new editor
+// is refused only while the others have spoken lately, then the longest-silent one
+// gives way.
+TEST_F(LiveSocket, SilentEditorsGiveWayToANewOne) {
+    std::vector<int> silent;
+    for (size_t i = 0; i < 8; ++i) {
+        silent.push_back(connectEditor(socketPath));
+        ASSERT_GE(silent.back(), 0);
+        frame();
+    }
+    auto statusFromNewEditor = [&] {
+        int fd = connectEditor(socketPath);
+        EXPECT_GE(fd, 0);
+        EXPECT_TRUE(sendBytes(fd, wireMessage(ReqStatus, std::vector<uint8_t>{})));
+        WireReply r = awaitReply(fd, frame);
+        close(fd);
+        return r;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(statusFromNewEditor().closed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    WireReply served = statusFromNewEditor();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(served.received);
+    EXPECT_EQ(served.type, ReplyOk);
+    EXPECT_NE(err.find("silent the longest"), std::string::npos) << err;
+    // The first editor, silent longest, lost its connection.
+    WireReply first = awaitReply(silent[0], frame);
+    EXPECT_TRUE(first.closed);
+    for (int fd : silent) close(fd);
 }
 
 TEST_F(LiveSocket, AnotherUsersConnectionIsRefused) {

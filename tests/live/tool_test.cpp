@@ -163,8 +163,13 @@ TEST_F(LiveTool, ErrorsOfTheCommandLineAndTheConnection) {
     };
     const Case cases[] = {
         {"", 2, "which request?"},
-        {"goto -1", 2, "goto takes one time"},
-        {"goto soon", 2, "goto takes one time"},
+        {"goto -1", 2, "'-1' is negative"},
+        {"goto soon", 2, "'soon' is not a time"},
+        {"goto 2.5f", 2, "'2.5f' is not a whole frame"},
+        {"goto 9999999", 2, "'9999999' is too far: the link reaches 2147483.647 s"},
+        {"goto 1 2", 2, "goto takes one time"},
+        {"watch " + (dir / "not-there.tls").string(), 1, "does not exist (--wait waits for it to appear)"},
+        {"watch " + dir.string(), 1, "is a folder, not a file"},
         {"status now", 2, "takes no operand"},
         {"fly", 2, "unknown request 'fly'"},
         {"--pushes 0 watch x", 2, "--pushes"},

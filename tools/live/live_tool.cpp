@@ -31,13 +31,15 @@ constexpr const char* Usage =
     "live goto TIME                    move it: TIME in seconds (12.5) or frames (750f)\n"
     "live hold | live run              keep it at its position / let it run again\n"
     "live push FILE                    a script (.sqp) or timeline source, compiled here\n"
-    "live watch FILE [--pushes N]      push FILE now and after every save\n"
+    "live watch FILE [--pushes N] [--wait]\n"
+    "                                  push FILE now and after every save (--wait: until it appears)\n"
     "live ... [--socket PATH] [--timeout SECONDS]";
 
 struct LiveOptions {
     std::string socketPath;
     double timeoutSeconds = 10.0;  // for the player's answer; it reads the link once per frame
     int maxPushes = 0;             // watch: stop after this many pushes (0: never)
+    bool waitForFile = false;      // watch: a missing file is awaited, not an error
     std::vector<std::string> words;
 };
 
@@ -61,15 +63,30 @@ bool parseNumber(const std::string& s, double& out) {
 }
 
 // "12.5" seconds or "750f" timeline frames, to milliseconds.
-bool parseTime(const std::string& s, int32_t& ms) {
+// A play position in ms from seconds ("12.5") or a frame ("750f"); on failure `why`
+// says what is wrong with the text.
+bool parseTime(const std::string& s, int32_t& ms, std::string& why) {
+    constexpr double MaxMs = 2147483647.0;  // the link carries a 32-bit position
     double v = 0;
-    if (!s.empty() && (s.back() == 'f' || s.back() == 'F')) {
-        if (!parseNumber(s.substr(0, s.size() - 1), v) || v < 0 || v != std::floor(v) || v > 1e8) return false;
-        ms = frameToMs(int32_t(v));
-        return true;
+    const bool frames = !s.empty() && (s.back() == 'f' || s.back() == 'F');
+    if (!parseNumber(frames ? s.substr(0, s.size() - 1) : s, v)) {
+        why = "'" + s + "' is not a time: give seconds (12.5) or a frame (750f)";
+        return false;
     }
-    if (!parseNumber(s, v) || v < 0 || v * 1000.0 > 2147483647.0) return false;
-    ms = int32_t(std::llround(v * 1000.0));
+    if (v < 0) {
+        why = "'" + s + "' is negative: a time starts at 0";
+        return false;
+    }
+    if (frames && v != std::floor(v)) {
+        why = "'" + s + "' is not a whole frame";
+        return false;
+    }
+    const double msValue = frames ? v * 1000.0 / FrameRate : v * 1000.0;
+    if (msValue > MaxMs) {
+        why = "'" + s + "' is too far: the link reaches 2147483.647 s (the player stops at its last frame)";
+        return false;
+    }
+    ms = frames ? frameToMs(int32_t(v)) : int32_t(std::llround(msValue));
     return true;
 }
 
@@ -280,6 +297,8 @@ int runLive(const std::vector<std::string>& args) {
             if (!value(v) || !parseNumber(v, n) || n < 1 || n != std::floor(n) || n > 1e6)
                 return usageError("--pushes wants a count of at least 1");
             o.maxPushes = int(n);
+        } else if (a == "--wait") {
+            o.waitForFile = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             return usageError("unknown option " + a);
         } else {
@@ -298,8 +317,9 @@ int runLive(const std::vector<std::string>& args) {
     }
     if (verb == "goto") {
         int32_t ms = 0;
-        if (operands != 1 || !parseTime(o.words[1], ms))
-            return usageError("goto takes one time: seconds (12.5) or a frame (750f), not negative");
+        std::string why;
+        if (operands != 1) return usageError("goto takes one time: seconds (12.5) or a frame (750f)");
+        if (!parseTime(o.words[1], ms, why)) return usageError("goto: " + why);
         std::vector<uint8_t> payload;
         livePutU32(payload, uint32_t(ms));
         return request(o, LiveRequest::Goto, payload);
@@ -310,6 +330,16 @@ int runLive(const std::vector<std::string>& args) {
     }
     if (verb == "watch") {
         if (operands != 1) return usageError("watch takes FILE");
+        struct stat st {};
+        const bool exists = stat(o.words[1].c_str(), &st) == 0;
+        if (exists && S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "live: %s is a folder, not a file\n", o.words[1].c_str());
+            return 1;
+        }
+        if (!exists && !o.waitForFile) {
+            std::fprintf(stderr, "live: %s does not exist (--wait waits for it to appear)\n", o.words[1].c_str());
+            return 1;
+        }
         return watchFile(o, o.words[1]);
     }
     return usageError("unknown request '" + verb + "'");
