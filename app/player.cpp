@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "app/display.h"
@@ -29,6 +30,28 @@
 namespace {
 constexpr const char* MusicFileName = "quoril.mp3";
 constexpr const char* PackageFileName = "quoril.dat";
+
+// Opens the data package. Without it the player still reads files on disk (that is
+// how productions are made), so a package that is missing or damaged is reported
+// by name and place, and play goes on.
+void openDataPackage() {
+    DataPackage* package = OpenPackage(PackageFileName);
+    const PackageStatus status = packageStatus();
+    if (package && (status == PackageStatus::Ok || status == PackageStatus::NoIndex)) return;
+    std::error_code ec;
+    const std::string where = std::filesystem::current_path(ec).string();
+    if (!package && status == PackageStatus::NotFound)
+        std::fprintf(stderr, "gltolv: %s is not in %s; only files on disk can be read\n", PackageFileName,
+                     where.c_str());
+    else if (!package)
+        std::fprintf(stderr, "gltolv: %s in %s: %s; only files on disk can be read\n",
+                     PackageFileName, where.c_str(), packageStatusText(status));
+    else
+        std::fprintf(stderr, "gltolv: %s in %s is damaged or not a data package (status %d: %s); %s\n", PackageFileName,
+                     where.c_str(), statusNumber(status), packageStatusText(status),
+                     package->entries.empty() ? "only files on disk can be read"
+                                              : "only the members before the damage can be read");
+}
 constexpr int32_t DebugWindowWidth = 320, DebugWindowHeight = 240;
 
 void startSound(bool debugMode) {
@@ -169,7 +192,7 @@ int runPlayer(int argc, char** argv) {
     startSound(DebugMode);
     setFixedState();
     setGraphicsDefaults();
-    OpenPackage(PackageFileName);
+    openDataPackage();
 
     glutKeyboardFunc(keyboardCallback);
     if (o.offline()) {

@@ -102,6 +102,35 @@ TEST_F(Player, MissingMusicIsFatal) {
     EXPECT_NE(out.find("Couldn't load quoril.mp3!"), std::string::npos) << out;
 }
 
+// A data package that is missing, empty, a folder or not a package is named with
+// the folder it was looked for in; the files on disk still play.
+TEST_F(Player, ABadDataPackageIsNamedWithItsPlace) {
+    const struct {
+        const char* name;
+        void (*make)(const std::filesystem::path&);
+        const char* says;
+    } cases[] = {
+        {"missing", [](const std::filesystem::path&) {}, "quoril.dat is not in "},
+        {"empty", [](const std::filesystem::path& p) { std::ofstream(p).flush(); }, "not a data package"},
+        {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, "a folder"},
+        {"garbage", [](const std::filesystem::path& p) { std::ofstream(p) << std::string(3000, 'x'); },
+         "not a data package"},
+    };
+    auto dir = makeProduction(ShortTimeline, 1.0);
+    // The files on disk are what a production being made plays from.
+    ASSERT_EQ(runCommand("cd " + quote(dir) + " && mkdir -p scr && cp stage/scr/* scr/"), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "quoril.dat");
+        c.make(dir / "quoril.dat");
+        std::string out;
+        EXPECT_EQ(runPlayer(dir, "--snapshot 10 " + quote(dir / "f.png") + " --window 160x120", &out), 0) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_NE(out.find(std::filesystem::canonical(dir).string()), std::string::npos) << out;
+        EXPECT_EQ(out.find("resource \"scr\\script.sqp\": not found"), std::string::npos) << out;
+    }
+}
+
 TEST_F(Player, SnapshotWritesTheFrameTheTimelineAsksFor) {
     auto dir = makeProduction(ShortTimeline, 3.0);
     struct Case {

@@ -146,6 +146,12 @@ bool connectPlayer(const std::string& path, Connection& c) {
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     c.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (c.fd < 0 || connect(c.fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno == EACCES || errno == EPERM) {
+            std::fprintf(stderr,
+                         "live: a player listens on %s but belongs to another user; only its user may drive it\n",
+                         path.c_str());
+            return false;
+        }
         std::fprintf(stderr,
                      "live: no player listens on %s (%s); start gltolv with kem_live.so on the library path "
                      "and enter the development mode (answer Yes, or --debug yes)\n",
