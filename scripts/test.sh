@@ -4,9 +4,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# --sanitize: the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+# in build-sanitize/ (slower; leaks are not checked: the GL driver keeps memory).
+build=build
+config=()
+if [ "${1:-}" = "--sanitize" ]; then
+  build=build-sanitize
+  config=(-DGLTOLV_SANITIZE=ON -DGLTOLV_BENCH=OFF)
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+fi
+
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${config[@]}"
+cmake --build "$build" -j"$(nproc)"
 
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
@@ -19,5 +29,5 @@ if [ -z "${DISPLAY:-}" ]; then
   trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
 fi
 
-cd build
+cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600
