@@ -107,12 +107,14 @@ TEST_F(DebugClock, AHostileLibraryCannotBreakThePlayer) {
     // position that fits.
     EXPECT_EQ(liveLinkSetFrame(5), 2147483647 / 40);
     // RELOAD claims a script, SCRIPTADDR gives none, SCRIPTLEN a length: the
-    // reload reads nothing and leaves an empty script.
+    // reload reads nothing, and the running script stays.
     MainScript.title = "BEFORE";
     soundSetClockMs(0);
+    testing::internal::CaptureStderr();
     clockLoop();
-    EXPECT_TRUE(MainScript.tracks.empty());
-    EXPECT_TRUE(MainScript.title.empty());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(MainScript.title, "BEFORE");
+    EXPECT_NE(err.find("keeping the running script"), std::string::npos) << err;
 }
 
 TEST_F(DebugClock, NormalModeNeverPollsTheLink) {

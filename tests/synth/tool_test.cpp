@@ -82,7 +82,7 @@ TEST_F(SynthTool, BadSongsAndArgumentsAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(path("x.mp3")));
 
     EXPECT_EQ(synth(path("missing.txt") + " " + path("x.mp3"), &out), 1);
-    EXPECT_EQ(out, "synth: cannot read " + path("missing.txt") + "\n");
+    EXPECT_EQ(out, "synth: cannot read " + path("missing.txt") + ": No such file or directory\n");
 
     struct Case {
         const char* args;

@@ -79,7 +79,8 @@ TEST_F(TexToolTest, RejectsBadInput) {
         EXPECT_EQ(runTool("tex run " + path("empty.tex") + " " + size + " " + path("o.ppm")), 2) << size;
     EXPECT_EQ(runTool("tex run " + path("missing.tex") + " 4 " + path("o.ppm")), 1);
     EXPECT_EQ(runTool("tex frobnicate"), 2);
-    // An empty file is a program of zeros: a black picture.
-    ASSERT_EQ(runTool("tex run " + path("empty.tex") + " 2x4 " + path("o.ppm")), 0);
+    // An empty file runs as a program of zeros, a black picture, but its size is
+    // wrong for a program: the picture is written and the command fails.
+    ASSERT_EQ(runTool("tex run " + path("empty.tex") + " 2x4 " + path("o.ppm")), 1);
     EXPECT_EQ(readFile(path("o.ppm")), "P6\n2 4\n255\n" + std::string(24, '\0'));
 }

@@ -136,7 +136,7 @@ TEST_F(ImageTool, FaultsAndMistakesGiveMessagesAndStatus) {
     const Case cases[] = {
         {"decode " + path("bad.pk") + " " + path("o.png"), 1, "bad.pk\": 16 bits per pixel"},
         {"info " + path("bad.pk"), 1, ""},
-        {"decode " + path("none.pk") + " " + path("o.png"), 1, "cannot open"},
+        {"decode " + path("none.pk") + " " + path("o.png"), 1, "cannot read"},
         {"encode " + path("junk.png") + " " + path("o.pk"), 1, "junk.png"},
         {"encode " + path("odd.pgm") + " " + path("o.pk"), 1, "size 15x8 is odd"},
         {"encode " + path("odd.pgm") + " " + path("o.pk") + " --quality 101", 2, "--quality"},

@@ -131,11 +131,12 @@ TEST_F(SqpTool, BadInputGivesAStatusNotACrash) {
     EXPECT_EQ(run("sqp dump " + q("missing.sqp")).status, 1);
     EXPECT_EQ(run("sqp frobnicate").status, 2);
 
-    // A script cut short dumps what was complete: the header without its track.
+    // A script cut short dumps what was complete, the header without its track,
+    // and fails.
     std::string bytes = readFile(dir / "a.sqp");
     writeFile(dir / "cut.sqp", bytes.substr(0, bytes.size() - 5));
     RunResult d = run("sqp dump " + q("cut.sqp"));
-    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(d.status, 1);
     EXPECT_NE(d.out.find("\"trackCount\": 0"), std::string::npos) << d.out;
     EXPECT_NE(d.out.find("\"startFrame\": 90"), std::string::npos) << d.out;
     EXPECT_EQ(run("sqp decompile " + q("cut.sqp")).status, 1);
