@@ -26,6 +26,11 @@ int* g_captureHeight = nullptr;
 // How long the clock may stay at or before frame 0 while the music plays before we
 // call it out of sync: the first reads after the start can be a few ms in.
 constexpr auto SyncGrace = std::chrono::seconds(2);
+
+// Waiting for the next frame number: sleeps of SleepStep while it is more than
+// NextFramePollMs away (a sleep may overrun by a fraction of a millisecond), polling after.
+constexpr auto SleepStep = std::chrono::milliseconds(1);
+constexpr double NextFramePollMs = 2.0;
 }  // namespace
 
 int32_t clockLoop() {
@@ -76,6 +81,11 @@ int32_t clockLoop() {
             }
         }
         if (DebugMode || PreviousFrame < CurrentFrame) break;
+        // The next frame begins where p x 60 / 1000 reaches PreviousFrame + 0.5. Until
+        // shortly before that, sleep in short steps instead of spinning; the last
+        // stretch is polled so the frame is drawn as soon as its number comes.
+        const double untilNextMs = (PreviousFrame + 0.5) * 1000.0 / FrameRate - p;
+        if (untilNextMs > NextFramePollMs) std::this_thread::sleep_for(SleepStep);
     }
     return p;
 }
