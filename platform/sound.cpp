@@ -254,6 +254,11 @@ void waitDecoded(int64_t upTo) {
         std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
+// Playback from `f` starts only with a lead over the decoder, so that the decoder
+// (many times faster than real time) stays ahead of the clock even on a busy machine.
+constexpr int64_t DecodeLeadFrames = OutputRate;
+void waitDecodedAhead(int64_t f) { waitDecoded(std::min(f + DecodeLeadFrames, S.frames)); }
+
 void stopDecoder() {
     S.stopDecoding.store(true);
     if (S.decoder.joinable()) S.decoder.join();
@@ -391,6 +396,7 @@ int32_t soundStreamLengthMs() { return S.open ? framesToMs(S.frames) : 0; }
 
 int32_t soundStreamPlay() {
     if (!S.open) return -1;
+    waitDecodedAhead(wrapFrame(S.lastReported));
     {
         std::lock_guard<std::mutex> g(S.lock);
         int64_t at = wrapFrame(S.lastReported);
@@ -416,8 +422,7 @@ bool soundStreamSetTime(int32_t ms) {
     }
     if (!S.open) return false;
     int64_t f = std::clamp<int64_t>(msToFrames(std::max<int32_t>(ms, 0)), 0, S.frames);
-    // Playback from here needs the music up to a device buffer past it.
-    waitDecoded(std::min(f + S.deviceBufferFrames, S.frames));
+    waitDecodedAhead(f);
     std::lock_guard<std::mutex> g(S.lock);
     S.cursor = f;
     anchorLocked(f);
