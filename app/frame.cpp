@@ -41,6 +41,11 @@ void reloadPushedScript() {
     }
     MainScript = std::move(pushed);
 }
+
+// Waiting for the next frame number: sleeps of SleepStep while it is more than
+// NextFramePollMs away (a sleep may overrun by a fraction of a millisecond), polling after.
+constexpr auto SleepStep = std::chrono::milliseconds(1);
+constexpr double NextFramePollMs = 2.0;
 }  // namespace
 
 int32_t clockLoop() {
@@ -90,6 +95,11 @@ int32_t clockLoop() {
             }
         }
         if (DebugMode || PreviousFrame < CurrentFrame) break;
+        // The next frame begins where p x 60 / 1000 reaches PreviousFrame + 0.5. Until
+        // shortly before that, sleep in short steps instead of spinning; the last
+        // stretch is polled so the frame is drawn as soon as its number comes.
+        const double untilNextMs = (PreviousFrame + 0.5) * 1000.0 / FrameRate - p;
+        if (untilNextMs > NextFramePollMs) std::this_thread::sleep_for(SleepStep);
     }
     return p;
 }

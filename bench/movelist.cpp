@@ -1,5 +1,5 @@
 // Move-list costs per frame: the 256 x 256 warp (both kernels), a full table
-// rebuild, and painting circles and strokes at amount 4.
+// rebuild (a parameter set seen before and a new one), and painting circles and strokes at amount 4.
 #include <benchmark/benchmark.h>
 
 #include "render/random.h"
@@ -47,6 +47,20 @@ void RebuildMoveTableFull256(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 256 * 256);
 }
 BENCHMARK(RebuildMoveTableFull256);
+
+// A parameter set never seen before on every pass (an animated rotation): nothing
+// kept can be reused.
+void RebuildMoveTableNewParameters256(benchmark::State& state) {
+    MoveList m = benchList();
+    float rotation = 0.5f;
+    for (auto _ : state) {
+        rotation += 0.001f;
+        rebuildMoveTable(m, 256 * 256, rotation, 0.3f, false);
+        benchmark::DoNotOptimize(m.moveTable.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 256 * 256);
+}
+BENCHMARK(RebuildMoveTableNewParameters256);
 
 void PaintPicture(benchmark::State& state) {
     MoveList m = benchList();

@@ -6,11 +6,13 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,11 +31,17 @@ struct SoundState {
     SDL_AudioDeviceID device = 0;
     int32_t deviceBufferFrames = DeviceBufferFrames;
 
-    // Stream, decoded whole at OutputRate, interleaved stereo.
+    // Stream at OutputRate, interleaved stereo, sized from the decoder's length when
+    // it opens and filled by the decoder thread from the start: frames below
+    // `decoded` are final and may be read without the lock, the thread writes only
+    // above it. frames and pcm's size do not change while the thread runs.
     std::vector<int16_t> pcm;
     int64_t frames = 0;
     bool loop = false;
     bool open = false;
+    std::atomic<int64_t> decoded{0};
+    std::atomic<bool> decodeDone{true};
+    std::atomic<bool> stopDecoding{false};
 
     std::mutex lock;
     bool playing = false;
@@ -51,6 +59,14 @@ struct SoundState {
     kiss_fftr_cfg fft = nullptr;
     std::vector<float> window;
     float windowScale = 0.0f;
+
+    // Last, so that it is stopped while everything it writes still exists: a program
+    // may end without closing the stream.
+    std::thread decoder;
+    ~SoundState() {
+        stopDecoding.store(true);
+        if (decoder.joinable()) decoder.join();
+    }
 };
 
 SoundState S;
@@ -71,6 +87,8 @@ int64_t heardFrameLocked() {
     double elapsed = std::chrono::duration<double>(Clock::now() - S.anchorTime).count();
     int64_t u = S.heardAnchor + static_cast<int64_t>(elapsed * OutputRate);
     u = std::min(u, S.heardLimit);
+    // Nothing is heard beyond what is decoded; the decoder has not wrapped yet.
+    if (!S.decodeDone.load(std::memory_order_acquire)) u = std::min(u, S.decoded.load(std::memory_order_acquire));
     u = std::max(u, S.lastReported);
     if (!S.loop && u >= S.frames) {
         u = S.frames;
@@ -96,10 +114,11 @@ void audioCallback(void*, Uint8* stream, int len) {
         return;
     }
     int64_t start = S.cursor;
+    const int64_t ready = S.decoded.load(std::memory_order_acquire);
     for (int i = 0; i < n; ++i) {
         int64_t u = start + i;
         int64_t f = S.loop ? wrapFrame(u) : u;
-        if (f >= 0 && f < S.frames) {
+        if (f >= 0 && f < ready) {
             out[2 * i] = S.pcm[2 * f];
             out[2 * i + 1] = S.pcm[2 * f + 1];
         } else {
@@ -135,73 +154,115 @@ bool openDevice(const char* driver) {
     return true;
 }
 
-// Linear resampling of interleaved stereo to OutputRate.
-std::vector<int16_t> resample(const std::vector<int16_t>& in, long rate) {
-    int64_t inFrames = static_cast<int64_t>(in.size() / 2);
-    int64_t outFrames = inFrames * OutputRate / rate;
-    std::vector<int16_t> out(static_cast<size_t>(outFrames * 2));
-    for (int64_t i = 0; i < outFrames; ++i) {
-        double src = static_cast<double>(i) * rate / OutputRate;
-        int64_t a = static_cast<int64_t>(src);
-        int64_t b = std::min(a + 1, inFrames - 1);
-        double t = src - a;
-        for (int c = 0; c < 2; ++c)
-            out[2 * i + c] = static_cast<int16_t>(std::lround(in[2 * a + c] * (1 - t) + in[2 * b + c] * t));
-    }
-    return out;
+// An opened MP3 file, its format fixed to 16-bit samples at the file's rate and
+// channel count; the decoder thread owns it once started.
+struct Mp3Source {
+    mpg123_handle* handle = nullptr;
+    long rate = 0;
+    int channels = 0;
+    int64_t fileFrames = 0;  // from the decoder's length after a scan of the file
+};
+
+void closeSource(Mp3Source& src) {
+    if (!src.handle) return;
+    mpg123_close(src.handle);
+    mpg123_delete(src.handle);
+    src.handle = nullptr;
 }
 
-bool decodeMp3(const std::string& path, std::vector<int16_t>& pcm) {
+bool openSource(const std::string& path, Mp3Source& src) {
     static bool mpgReady = (mpg123_init() == MPG123_OK);
     if (!mpgReady) return false;
     int err = 0;
-    mpg123_handle* mh = mpg123_new(nullptr, &err);
-    if (!mh) return false;
-    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
-    if (mpg123_open(mh, path.c_str()) != MPG123_OK) {
-        mpg123_delete(mh);
-        return false;
-    }
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || rate <= 0) {
-        mpg123_close(mh);
-        mpg123_delete(mh);
+    src.handle = mpg123_new(nullptr, &err);
+    if (!src.handle) return false;
+    mpg123_param(src.handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+    int encoding = 0;
+    if (mpg123_open(src.handle, path.c_str()) != MPG123_OK ||
+        mpg123_getformat(src.handle, &src.rate, &src.channels, &encoding) != MPG123_OK || src.rate <= 0 ||
+        (src.channels != 1 && src.channels != 2)) {
+        closeSource(src);
         return false;
     }
     // Keep the file's rate and channel count, ask for 16-bit samples.
-    mpg123_format_none(mh);
-    mpg123_format(mh, rate, channels, MPG123_ENC_SIGNED_16);
-    std::vector<int16_t> raw;
-    std::vector<unsigned char> buf(65536);
-    for (;;) {
-        size_t done = 0;
-        int r = mpg123_read(mh, buf.data(), buf.size(), &done);
-        size_t old = raw.size();
-        raw.resize(old + done / 2);
-        std::memcpy(raw.data() + old, buf.data(), done / 2 * 2);
-        if (r == MPG123_DONE) break;
-        if (r == MPG123_NEW_FORMAT) {
-            mpg123_getformat(mh, &rate, &channels, &encoding);
-            continue;
-        }
-        if (r != MPG123_OK) break;
-    }
-    mpg123_close(mh);
-    mpg123_delete(mh);
-    if (raw.empty() || channels < 1) return false;
-    std::vector<int16_t> stereo;
-    if (channels == 1) {
-        stereo.resize(raw.size() * 2);
-        for (size_t i = 0; i < raw.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = raw[i];
-    } else if (channels == 2) {
-        stereo = std::move(raw);
-        stereo.resize(stereo.size() / 2 * 2);
-    } else {
+    mpg123_format_none(src.handle);
+    mpg123_format(src.handle, src.rate, src.channels, MPG123_ENC_SIGNED_16);
+    // The scan reads the frame headers only (no decoding) and makes the length exact.
+    mpg123_scan(src.handle);
+    const off_t length = mpg123_length(src.handle);
+    if (length <= 0) {
+        closeSource(src);
         return false;
     }
-    pcm = (rate == OutputRate) ? std::move(stereo) : resample(stereo, rate);
-    return !pcm.empty();
+    src.fileFrames = int64_t(length);
+    return true;
+}
+
+// Output frames for a file of `fileFrames` at `rate`.
+int64_t outputFrames(int64_t fileFrames, long rate) { return fileFrames * OutputRate / rate; }
+
+// Decoder thread: decodes the file in order into S.pcm and publishes each step in
+// S.decoded. Another rate is resampled linearly as soon as both neighbours of an
+// output frame are in. A file shorter than its length leaves silence at the end.
+void decodeStream(Mp3Source src) {
+    const int64_t outFrames = S.frames;
+    const bool resampling = src.rate != OutputRate;
+    std::vector<int16_t> input;  // stereo at the file's rate, when resampling
+    if (resampling) input.resize(size_t(src.fileFrames) * 2);
+    int64_t inDone = 0, outDone = 0;
+    std::vector<unsigned char> buf(65536);
+    auto resampleUpTo = [&](int64_t available) {
+        while (outDone < outFrames) {
+            double at = static_cast<double>(outDone) * src.rate / OutputRate;
+            int64_t a = static_cast<int64_t>(at);
+            int64_t b = std::min(a + 1, src.fileFrames - 1);
+            if (b >= available) break;
+            double t = at - a;
+            for (int c = 0; c < 2; ++c)
+                S.pcm[size_t(2 * outDone + c)] =
+                    static_cast<int16_t>(std::lround(input[2 * a + c] * (1 - t) + input[2 * b + c] * t));
+            ++outDone;
+        }
+    };
+    while (!S.stopDecoding.load(std::memory_order_relaxed)) {
+        size_t done = 0;
+        int r = mpg123_read(src.handle, buf.data(), buf.size(), &done);
+        const auto* samples = reinterpret_cast<const int16_t*>(buf.data());
+        const int64_t got = int64_t(done / 2) / src.channels;
+        int16_t* out = resampling ? input.data() : S.pcm.data();
+        int64_t& at = resampling ? inDone : outDone;
+        const int64_t room = resampling ? src.fileFrames : outFrames;
+        for (int64_t i = 0; i < got && at < room; ++i, ++at) {
+            const int16_t* frame = samples + i * src.channels;
+            out[2 * at] = frame[0];
+            out[2 * at + 1] = frame[src.channels - 1];
+        }
+        if (resampling) resampleUpTo(inDone);
+        S.decoded.store(outDone, std::memory_order_release);
+        if (r == MPG123_NEW_FORMAT) continue;
+        if (r != MPG123_OK) break;
+    }
+    if (resampling) resampleUpTo(inDone);
+    closeSource(src);
+    S.decoded.store(outFrames, std::memory_order_release);
+    S.decodeDone.store(true, std::memory_order_release);
+}
+
+// Blocks until output frames [0, upTo) are decoded (or the decoder has ended).
+void waitDecoded(int64_t upTo) {
+    while (!S.decodeDone.load(std::memory_order_acquire) && S.decoded.load(std::memory_order_acquire) < upTo)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+}
+
+// Playback from `f` starts only with a lead over the decoder, so that the decoder
+// (many times faster than real time) stays ahead of the clock even on a busy machine.
+constexpr int64_t DecodeLeadFrames = OutputRate;
+void waitDecodedAhead(int64_t f) { waitDecoded(std::min(f + DecodeLeadFrames, S.frames)); }
+
+void stopDecoder() {
+    S.stopDecoding.store(true);
+    if (S.decoder.joinable()) S.decoder.join();
+    S.stopDecoding.store(false);
 }
 
 void computeSpectrum(int64_t frameNow) {
@@ -216,6 +277,14 @@ void computeSpectrum(int64_t frameNow) {
         // A sine of amplitude A gives a bin magnitude of A * sum(window) / 2.
         S.windowScale = static_cast<float>(2.0 / sum / 32768.0);
     }
+    // The window may reach into what the decoder has not written yet (a frame clock
+    // ahead of it, or a loop wrapping to the end): wait for that part.
+    int64_t needed = 0;
+    for (int i = 0; i < FftSize; ++i) {
+        int64_t u = frameNow - FftSize + i;
+        needed = std::max(needed, (S.loop ? wrapFrame(u) : u) + 1);
+    }
+    waitDecoded(std::min(needed, S.frames));
     float in[FftSize];
     for (int i = 0; i < FftSize; ++i) {
         int64_t u = frameNow - FftSize + i;
@@ -283,13 +352,21 @@ void soundClose() {
 }
 
 bool soundStreamOpen(const std::string& path, bool loop) {
-    std::vector<int16_t> pcm;
-    if (!decodeMp3(path, pcm)) return false;
+    Mp3Source src;
+    if (!openSource(path, src)) return false;
+    const int64_t frames = outputFrames(src.fileFrames, src.rate);
+    if (frames <= 0) {
+        closeSource(src);
+        return false;
+    }
+    soundStreamClose();
     if (S.device) SDL_LockAudioDevice(S.device);
     {
         std::lock_guard<std::mutex> g(S.lock);
-        S.pcm = std::move(pcm);
-        S.frames = static_cast<int64_t>(S.pcm.size() / 2);
+        S.pcm.assign(size_t(frames) * 2, 0);
+        S.frames = frames;
+        S.decoded.store(0);
+        S.decodeDone.store(false);
         S.loop = loop;
         S.open = true;
         S.playing = false;
@@ -297,11 +374,15 @@ bool soundStreamOpen(const std::string& path, bool loop) {
         anchorLocked(0);
     }
     if (S.device) SDL_UnlockAudioDevice(S.device);
+    // Decoding runs beside loading and playback, so the first frames need not wait
+    // for the whole music.
+    S.decoder = std::thread(decodeStream, src);
     return true;
 }
 
 void soundStreamClose() {
     if (S.device) SDL_PauseAudioDevice(S.device, 1);
+    stopDecoder();
     std::lock_guard<std::mutex> g(S.lock);
     S.open = false;
     S.playing = false;
@@ -315,6 +396,7 @@ int32_t soundStreamLengthMs() { return S.open ? framesToMs(S.frames) : 0; }
 
 int32_t soundStreamPlay() {
     if (!S.open) return -1;
+    waitDecodedAhead(wrapFrame(S.lastReported));
     {
         std::lock_guard<std::mutex> g(S.lock);
         int64_t at = wrapFrame(S.lastReported);
@@ -339,8 +421,9 @@ bool soundStreamSetTime(int32_t ms) {
         return true;
     }
     if (!S.open) return false;
-    std::lock_guard<std::mutex> g(S.lock);
     int64_t f = std::clamp<int64_t>(msToFrames(std::max<int32_t>(ms, 0)), 0, S.frames);
+    waitDecodedAhead(f);
+    std::lock_guard<std::mutex> g(S.lock);
     S.cursor = f;
     anchorLocked(f);
     return true;
@@ -381,6 +464,7 @@ void soundSetClockMs(int32_t ms) { S.clockMs = std::max<int32_t>(ms, 0); }
 int32_t soundStreamRate() { return S.open ? OutputRate : 0; }
 
 void soundStreamCopy(int64_t firstFrame, int64_t count, int16_t* out) {
+    if (S.open) waitDecoded(std::clamp<int64_t>(firstFrame + count, 0, S.frames));
     for (int64_t i = 0; i < count; ++i) {
         int64_t f = firstFrame + i;
         bool in = S.open && f >= 0 && f < S.frames;

@@ -23,7 +23,10 @@ bool soundInit(int32_t mixRate, int32_t channels);
 // Stops playback, closes the stream and the output.
 void soundClose();
 
-// Opens an MP3 file from disk, decoded whole so that seeking is sample exact.
+// Opens an MP3 file from disk. A thread decodes it from the start into a buffer
+// sized from the file's length; the clock and the output never pass what it has
+// decoded, and seeking, the spectrum and soundStreamCopy wait for the part they
+// need, so every position reads the same samples as after a whole decode.
 bool soundStreamOpen(const std::string& path, bool loop);
 void soundStreamClose();
 bool soundStreamIsOpen();

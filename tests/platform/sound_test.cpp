@@ -130,6 +130,60 @@ TEST_F(Sound, FrameClockGivesTheSetPositionAndItsSpectrum) {
     EXPECT_EQ(*std::max_element(s, s + SpectrumBandCount), 0.0f);
 }
 
+// What the decoder thread has not reached yet is waited for, never read as silence:
+// spectra, samples and a seek taken right after opening, far ahead of the decoder,
+// equal those taken once the whole file is decoded.
+TEST_F(Sound, ReadsWhileDecodingEqualThoseAfterTheWholeDecode) {
+    const std::string path = tone("minute.mp3", 60.0, 3000, 0.7);
+    const int32_t positions[] = {59500, 31000, 700, 45250, 12000};
+    struct Reads {
+        std::vector<std::vector<float>> spectra;
+        std::vector<int16_t> samples;
+        int32_t lengthMs = 0;
+        int32_t afterSeekMs = 0;
+    };
+    auto read = [&](bool decodeFirst) {
+        Reads r;
+        EXPECT_TRUE(soundStreamOpen(path, false));
+        r.lengthMs = soundStreamLengthMs();
+        const int64_t frames = int64_t(r.lengthMs) * 44100 / 1000;
+        std::vector<int16_t> chunk(2 * 4096);
+        if (decodeFirst) soundStreamCopy(frames - 1, 1, chunk.data());
+        soundSetFrameClock(true);
+        soundSpectrumSetActive(true);
+        for (int32_t ms : positions) {
+            soundSetClockMs(ms);
+            const float* s = soundSpectrum();
+            r.spectra.emplace_back(s, s + SpectrumBandCount);
+        }
+        for (int64_t first : {frames - 4096, frames / 2, int64_t(0)}) {
+            soundStreamCopy(first, 4096, chunk.data());
+            r.samples.insert(r.samples.end(), chunk.begin(), chunk.end());
+        }
+        soundSetFrameClock(false);
+        soundStreamClose();
+        // Playing from a seek far into a stream still being decoded starts there.
+        EXPECT_TRUE(soundStreamOpen(path, false));
+        soundStreamSetTime(50000);
+        soundStreamPlay();
+        r.afterSeekMs = soundStreamGetTime();
+        soundStreamClose();
+        return r;
+    };
+    const Reads during = read(false), after = read(true);
+    EXPECT_NEAR(after.lengthMs, 60000, 30);
+    EXPECT_EQ(during.lengthMs, after.lengthMs);
+    EXPECT_EQ(during.samples, after.samples);
+    ASSERT_EQ(during.spectra.size(), after.spectra.size());
+    for (size_t i = 0; i < during.spectra.size(); ++i) {
+        EXPECT_EQ(during.spectra[i], after.spectra[i]) << positions[i] << " ms";
+        EXPECT_EQ(peakBand(after.spectra[i].data()), peakBand(during.spectra[i].data()));
+        EXPECT_GT(*std::max_element(after.spectra[i].begin(), after.spectra[i].end()), 0.3f) << positions[i];
+    }
+    EXPECT_GE(during.afterSeekMs, 50000);
+    EXPECT_LT(during.afterSeekMs, 51000);
+}
+
 // Through a real output device (SDL's dummy driver, which takes a buffer only every
 // ~23 ms) the clock must still advance smoothly between callbacks and keep time.
 TEST(SoundOutput, DeviceClockAdvancesBetweenCallbacks) {

@@ -1,9 +1,11 @@
 // The move-table rebuild: geometry, clamping, the pass latch and swap, and REFRESH.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "core/rounding.h"
 #include "sprite_fixture.h"
 #include "timeline/movelist_effects.h"
 
@@ -84,6 +86,106 @@ TEST(MoveTable, PartialPassesLatchTheirParametersAndSwapWhenComplete) {
     rebuildMoveTable(m, -7, 5.0f, 5.0f, false);
     EXPECT_EQ(m.rebuildPosition, 0);
     EXPECT_FLOAT_EQ(m.rebuildRotation, 1.0f);
+}
+
+namespace {
+// The direct formula, one entry at a time, as the reference for the rebuild.
+std::vector<MoveEntry> directTable(uint32_t w, uint32_t h, float rotation, float scaling, bool mode) {
+    auto clampCoord = [](double v, uint32_t size) {
+        int32_t c = nearest(v);
+        if (c < 0) c = 0;
+        if (c >= int32_t(size - 1) * 128) c = int32_t(size - 2) * 128;
+        return int16_t(c);
+    };
+    std::vector<MoveEntry> t(size_t(w) * h);
+    const double halfW = double(w / 2), halfH = double(h / 2);
+    const double rx = 1.0 / halfW, ry = 1.0 / halfH;
+    const double scale = scaling;
+    const double k = rotation * std::numbers::pi * 0.09 * scale;
+    for (size_t i = 0; i < t.size(); ++i) {
+        double x = double(i % w) * rx - 1.0;
+        double y = double(i / w) * ry - 1.0;
+        double r = std::sqrt(x * x + y * y);
+        double s = k * std::sin(15.0 * r);
+        double z = mode ? std::fabs(s) * (1.1 - r) + 1.1 : 0.94 - (std::fabs(s) + 0.1 * r);
+        z = scale * (z - 1.0) + 1.0;
+        double cs = std::cos(s), sn = std::sin(s);
+        double u = z * (x * cs - y * sn);
+        double v = z * (y * cs + x * sn);
+        t[i].row = clampCoord((v + 1.0) * halfH * 128.0, h);
+        t[i].column = clampCoord((u + 1.0) * halfW * 128.0, w);
+    }
+    return t;
+}
+
+struct TableCase {
+    uint32_t w, h;
+    float rotation, scaling;
+    bool mode;
+};
+
+// Sizes odd and even, square and not, and parameters the production and the tests
+// use, with signs and extremes; more sets than the rebuild keeps, so some come back
+// after being dropped.
+const TableCase TableCases[] = {
+    {256, 256, 1.2f, 0.35f, true}, {256, 256, 2.0f, 0.3f, true},  {256, 256, 0.5f, 0.3f, false},
+    {256, 256, -1.2f, 0.35f, true}, {256, 256, 0.0f, 1.0f, false}, {2, 2, 3.0f, 0.8f, true},
+    {3, 7, 1.5f, 0.7f, false},      {17, 5, -2.5f, 1.9f, true},    {64, 48, 0.1f, 0.5f, false},
+    {64, 48, 2.5f, 0.1f, true},     {255, 129, 7.0f, -0.6f, false}, {16, 16, -0.0f, 0.0f, true},
+    {100, 100, 40.0f, 3.0f, true},  {256, 256, 1.2f, 0.35f, true}, {64, 48, 0.1f, 0.5f, false},
+};
+}  // namespace
+
+TEST(MoveTable, EveryEntryEqualsTheDirectFormula) {
+    for (const TableCase& c : TableCases) {
+        MoveList m = blankList(int32_t(c.w), int32_t(c.h));
+        rebuildMoveTable(m, int32_t(c.w * c.h), c.rotation, c.scaling, c.mode);
+        const std::vector<MoveEntry> want = directTable(c.w, c.h, c.rotation, c.scaling, c.mode);
+        size_t wrong = 0, first = 0;
+        for (size_t i = 0; i < want.size(); ++i)
+            if (m.moveTable[i].row != want[i].row || m.moveTable[i].column != want[i].column) {
+                if (wrong++ == 0) first = i;
+            }
+        EXPECT_EQ(wrong, 0u) << c.w << "x" << c.h << " rot " << c.rotation << " scaling " << c.scaling << " mode "
+                             << c.mode << ": first at entry " << first;
+    }
+}
+
+TEST(MoveTable, InterleavedPassesFillOnlyTheirCountWithTheirLatchedParameters) {
+    // Three lists rebuilt a few entries per call with parameters that change between
+    // calls and more sets than are kept: every call writes exactly the next `count`
+    // entries of the latched set and leaves the rest of the table as it was.
+    std::vector<MoveList> lists;
+    for (auto [w, h] : {std::pair{24, 16}, {24, 16}, {9, 13}}) lists.push_back(blankList(w, h));
+    const int32_t counts[] = {37, 100, 1, 250, 64};
+    for (int32_t call = 0; call < 60; ++call) {
+        MoveList& m = lists[size_t(call) % lists.size()];
+        const TableCase& c = TableCases[size_t(call * 7) % std::size(TableCases)];
+        const int32_t count = counts[call % 5];
+        const std::vector<MoveEntry> before = m.nextMoveTable, activeBefore = m.moveTable;
+        const int32_t start = m.rebuildPosition;
+        rebuildMoveTable(m, count, c.rotation, c.scaling, c.mode);
+        const std::vector<MoveEntry> want =
+            directTable(m.width, m.height, m.rebuildRotation, m.rebuildScaling, m.rebuildMode);
+        const int32_t total = int32_t(m.width * m.height);
+        const int32_t end = std::min(start + count, total);
+        if (start == 0) {
+            EXPECT_FLOAT_EQ(m.rebuildRotation, c.rotation) << call;
+            EXPECT_FLOAT_EQ(m.rebuildScaling, c.scaling) << call;
+        }
+        // When the pass completes the tables swap: the finished one is active.
+        const bool swapped = end == total;
+        EXPECT_EQ(m.rebuildPosition, swapped ? 0 : end) << call;
+        const std::vector<MoveEntry>& written = swapped ? m.moveTable : m.nextMoveTable;
+        for (int32_t i = 0; i < total; ++i) {
+            const MoveEntry& expected = i >= start && i < end ? want[size_t(i)] : before[size_t(i)];
+            ASSERT_TRUE(written[size_t(i)].row == expected.row && written[size_t(i)].column == expected.column)
+                << "call " << call << " entry " << i;
+        }
+        if (swapped) {
+            EXPECT_TRUE(sameTable(m.nextMoveTable, activeBefore)) << call;
+        }
+    }
 }
 
 class Refresh : public GlScene {
