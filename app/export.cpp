@@ -34,9 +34,9 @@ constexpr size_t QueuedFrames = 4;
 // PNG compression costs more than drawing a frame; two workers share it out over
 // both cores.
 constexpr int PngWorkers = 2;
-// x264's speed setting: the fastest whose pictures stay within the quality of
-// the earlier exports.
-constexpr const char* EncoderPreset = "veryfast";
+// x264's speed setting. "superfast" costs about two thirds of "veryfast" and keeps an
+// SSIM of about 0.98 against it on Quoril; "ultrafast" falls to 0.97.
+constexpr const char* EncoderPreset = "superfast";
 
 // The encoder process and the pipe that feeds it raw RGB frames.
 struct Encoder {
