@@ -7,11 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/frame.h"
@@ -23,6 +28,15 @@
 
 namespace {
 constexpr int32_t SamplesPerFrame = 44100 / FrameRate;  // 735
+// Pictures the renderer may run ahead of the writers: enough to ride out an uneven
+// frame on either side, few enough to keep the memory small.
+constexpr size_t QueuedFrames = 4;
+// PNG compression costs more than drawing a frame; two workers share it out over
+// both cores.
+constexpr int PngWorkers = 2;
+// x264's speed setting. "superfast" costs about two thirds of "veryfast" and keeps an
+// SSIM of about 0.98 against it on Quoril; "ultrafast" falls to 0.97.
+constexpr const char* EncoderPreset = "superfast";
 
 // The encoder process and the pipe that feeds it raw RGB frames.
 struct Encoder {
@@ -74,10 +88,12 @@ Encoder startEncoder(const std::string& output, const std::string& wav, int widt
         dup2(fds[0], 0);
         close(fds[0]);
         close(fds[1]);
+        // Frames come as read back, rows bottom to top: the vertical flip is ffmpeg's
+        // (a change of stride there, no copy).
         execlp("ffmpeg", "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
-               "rgb24", "-s", size.c_str(), "-r", "60", "-i", "-", "-i", audio.c_str(), "-map", "0:v", "-map",
-               "1:a", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac",
-               "-b:a", "192k", "-shortest", out.c_str(), static_cast<char*>(nullptr));
+               "bgr0", "-s", size.c_str(), "-r", "60", "-i", "-", "-i", audio.c_str(), "-map", "0:v", "-map",
+               "1:a", "-vf", "vflip", "-c:v", "libx264", "-preset", EncoderPreset, "-crf", "18", "-pix_fmt",
+               "yuv420p", "-c:a", "aac", "-b:a", "192k", "-shortest", out.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[0]);
@@ -109,7 +125,122 @@ void progress(int32_t done, int32_t total, std::chrono::steady_clock::time_point
                  secs % 60);
     std::fflush(stderr);
 }
+// One picture on its way to a writer, with its number within the stretch.
+struct FrameJob {
+    int32_t index = 0;
+    CapturedFrame frame;
+};
+
+// The bounded queue from the renderer to the writer threads: push waits while it is
+// full, pop waits while it is empty and says false once it is closed and drained.
+class FrameQueue {
+public:
+    explicit FrameQueue(size_t capacity) : capacity_(capacity) {}
+
+    void push(FrameJob job) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return jobs_.size() < capacity_; });
+        jobs_.push_back(std::move(job));
+        changed_.notify_all();
+    }
+
+    bool pop(FrameJob& job) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !jobs_.empty() || closed_; });
+        if (jobs_.empty()) return false;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<FrameJob> jobs_;
+    size_t capacity_;
+    bool closed_ = false;
+};
+
+// Pictures the writers are done with, handed back to the renderer so that a frame
+// does not cost a fresh allocation of several megabytes.
+struct SparePictures {
+    std::mutex mutex;
+    std::vector<CapturedFrame> pictures;
+
+    CapturedFrame take() {
+        std::lock_guard lock(mutex);
+        if (pictures.empty()) return {};
+        CapturedFrame f = std::move(pictures.back());
+        pictures.pop_back();
+        return f;
+    }
+    void give(CapturedFrame f) {
+        std::lock_guard lock(mutex);
+        pictures.push_back(std::move(f));
+    }
+};
+
+// Set by a writer that failed; -1 while all is well. For PNG files it is the first
+// frame (within the stretch) that could not be written.
+struct WriteFailure {
+    std::atomic<int32_t> frame{-1};
+    void note(int32_t index) {
+        int32_t none = -1;
+        frame.compare_exchange_strong(none, index);
+    }
+    bool happened() const { return frame.load() >= 0; }
+};
+
+// Writer thread of a video: copies the pictures into ffmpeg's pipe in order. After
+// a failure it keeps draining the queue so that the renderer never waits forever.
+void feedEncoder(FrameQueue& queue, SparePictures& spare, int fd, WriteFailure& failure) {
+    FrameJob job;
+    while (queue.pop(job)) {
+        if (!failure.happened() && !writeAll(fd, job.frame.bgrx.data(), job.frame.bgrx.size()))
+            failure.note(job.index);
+        spare.give(std::move(job.frame));
+    }
+}
+
+// Worker writing numbered PNG files; several may run, each file has its own number.
+void writePngFrames(FrameQueue& queue, SparePictures& spare, const std::filesystem::path& folder,
+                    WriteFailure& failure) {
+    FrameJob job;
+    std::vector<uint8_t> rgb;
+    while (queue.pop(job)) {
+        if (!failure.happened()) {
+            capturedToRgb(job.frame, rgb);
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%06d.png", job.index);
+            if (!writePng((folder / name).string(), job.frame.width, job.frame.height, 3, rgb.data(),
+                          PngFastCompression))
+                failure.note(job.index);
+        }
+        spare.give(std::move(job.frame));
+    }
+}
 }  // namespace
+
+void capturedToRgb(const CapturedFrame& frame, std::vector<uint8_t>& rgb) {
+    const size_t w = static_cast<size_t>(frame.width), h = static_cast<size_t>(frame.height);
+    rgb.resize(w * h * 3);
+    for (size_t y = 0; y < h; ++y) {
+        const uint8_t* src = frame.bgrx.data() + (h - 1 - y) * w * 4;
+        uint8_t* dst = rgb.data() + y * w * 3;
+        for (size_t x = 0; x < w; ++x, src += 4, dst += 3) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+        }
+    }
+}
 
 void exportFrameRange(const ExportRequest& r, int32_t startFrame, int32_t endFrame, int32_t& first, int32_t& last) {
     first = r.fromGiven ? nearest(r.fromSeconds * FrameRate) : startFrame;
@@ -156,34 +287,43 @@ int runExport(const ExportRequest& r) {
             return 1;
         }
     }
+    // The GL context stays on this thread: it draws and reads back, the writers
+    // compress and pipe the pictures meanwhile.
+    FrameQueue queue(QueuedFrames);
+    SparePictures spare;
+    WriteFailure failure;
+    std::vector<std::thread> writers;
+    if (r.pngFrames) {
+        for (int i = 0; i < PngWorkers; ++i)
+            writers.emplace_back(writePngFrames, std::ref(queue), std::ref(spare), std::filesystem::path(r.output),
+                                 std::ref(failure));
+    } else {
+        writers.emplace_back(feedEncoder, std::ref(queue), std::ref(spare), enc.fd, std::ref(failure));
+    }
     auto start = std::chrono::steady_clock::now();
-    std::vector<uint8_t> rgb;
-    int w = 0, h = 0;
     CurrentFrame = first > 0 ? first - 1 : 0;
-    int status = 0;
-    for (int32_t f = first; f < last; ++f) {
+    for (int32_t f = first; f < last && !failure.happened(); ++f) {
         PreviousFrame = CurrentFrame;
         CurrentFrame = f;
         int32_t p = frameToMs(f);
         soundSetClockMs(p);
-        requestCapture(&rgb, &w, &h);
+        FrameJob job{f - first, spare.take()};
+        requestCapture(&job.frame);
         drawFrame(p);
-        if (r.pngFrames) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%06d.png", f - first);
-            if (!writePng((std::filesystem::path(r.output) / name).string(), w, h, 3, rgb.data())) {
-                std::fprintf(stderr, "\ngltolv: cannot write frame %d\n", f);
-                status = 1;
-                break;
-            }
-        } else if (!writeAll(enc.fd, rgb.data(), rgb.size())) {
-            std::fprintf(stderr, "\ngltolv: ffmpeg stopped taking frames\n");
-            status = 1;
-            break;
-        }
+        queue.push(std::move(job));
         if ((f - first) % 15 == 0 || f + 1 == last) progress(f - first + 1, total, start);
     }
+    queue.close();
+    for (auto& t : writers) t.join();
     std::fprintf(stderr, "\n");
+    int status = 0;
+    if (failure.happened()) {
+        if (r.pngFrames)
+            std::fprintf(stderr, "gltolv: cannot write frame %d\n", first + failure.frame.load());
+        else
+            std::fprintf(stderr, "gltolv: ffmpeg stopped taking frames\n");
+        status = 1;
+    }
     if (!r.pngFrames) {
         int rc = finishEncoder(enc);
         std::filesystem::remove(wav);

@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "app/frame.h"
 
 struct ExportRequest {
     std::string output;       // video file for ffmpeg, or a folder for PNG frames
@@ -15,6 +18,9 @@ struct ExportRequest {
 // First and one-past-last frame of the stretch, within the production's frames.
 void exportFrameRange(const ExportRequest& request, int32_t startFrame, int32_t endFrame, int32_t& first,
                       int32_t& last);
+
+// A captured picture as RGB rows top to bottom, the layout of PNG files.
+void capturedToRgb(const CapturedFrame& frame, std::vector<uint8_t>& rgb);
 
 // Renders the stretch (the display exists and loading is done or about to run).
 // Returns the exit status; messages go to standard error.

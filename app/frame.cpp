@@ -21,9 +21,7 @@
 #include "timeline/script.h"
 
 namespace {
-std::vector<uint8_t>* g_capture = nullptr;
-int* g_captureWidth = nullptr;
-int* g_captureHeight = nullptr;
+CapturedFrame* g_capture = nullptr;
 
 // How long the clock may stay at or before frame 0 while the music plays before we
 // call it out of sync: the first reads after the start can be a few ms in.
@@ -137,26 +135,19 @@ void frameFunction() {
     drawFrame(p);
 }
 
-void requestCapture(std::vector<uint8_t>* rgb, int* width, int* height) {
-    g_capture = rgb;
-    g_captureWidth = width;
-    g_captureHeight = height;
-}
+void requestCapture(CapturedFrame* frame) { g_capture = frame; }
 
 void presentFrame() {
-    if (g_capture) {
-        int w = glutGet(GLUT_WINDOW_WIDTH), h = glutGet(GLUT_WINDOW_HEIGHT);
-        std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * h * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-        g_capture->resize(bottomUp.size());
-        size_t row = static_cast<size_t>(w) * 3;
-        for (int y = 0; y < h; ++y)
-            std::copy_n(bottomUp.data() + (h - 1 - y) * row, row, g_capture->data() + y * row);
-        if (g_captureWidth) *g_captureWidth = w;
-        if (g_captureHeight) *g_captureHeight = h;
-        g_capture = nullptr;
+    if (!g_capture) {
+        glutSwapBuffers();
+        return;
     }
-    glutSwapBuffers();
+    CapturedFrame& c = *g_capture;
+    g_capture = nullptr;
+    c.width = glutGet(GLUT_WINDOW_WIDTH);
+    c.height = glutGet(GLUT_WINDOW_HEIGHT);
+    c.bgrx.resize(static_cast<size_t>(c.width) * c.height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, c.width, c.height, GL_BGRA, GL_UNSIGNED_BYTE, c.bgrx.data());
 }

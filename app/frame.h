@@ -18,7 +18,16 @@ int32_t previousFrameAfterSeekBack(int32_t current);
 // present) for position p. Snapshot and export call it with frames set by hand.
 void drawFrame(int32_t positionMs);
 
-// Presents the back buffer. While a capture is requested the picture is read back
-// first (RGB, rows top to bottom).
+// A picture read back from the back buffer as GL keeps it: rows bottom to top, four
+// bytes a pixel in B, G, R, X order (the window's own layout, so the read is a copy).
+struct CapturedFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bgrx;
+};
+
+// Presents the back buffer. While a capture is requested the picture is read into
+// it instead and nothing is shown: exports and snapshots draw for a file, not for
+// the X server.
 void presentFrame();
-void requestCapture(std::vector<uint8_t>* rgb, int* width, int* height);
+void requestCapture(CapturedFrame* frame);

@@ -88,11 +88,12 @@ int renderSnapshot(const PlayerOptions& o) {
     soundSetClockMs(p);
     CurrentFrame = o.snapshotFrame;
     PreviousFrame = o.snapshotFrame > 0 ? o.snapshotFrame - 1 : 0;
-    std::vector<uint8_t> rgb;
-    int w = 0, h = 0;
-    requestCapture(&rgb, &w, &h);
+    CapturedFrame frame;
+    requestCapture(&frame);
     drawFrame(p);
-    if (!writePng(o.snapshotPath, w, h, 3, rgb.data())) {
+    std::vector<uint8_t> rgb;
+    capturedToRgb(frame, rgb);
+    if (!writePng(o.snapshotPath, frame.width, frame.height, 3, rgb.data())) {
         std::fprintf(stderr, "gltolv: cannot write %s\n", o.snapshotPath.c_str());
         return 1;
     }

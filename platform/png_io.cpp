@@ -1,10 +1,12 @@
 // PNG reading and writing through libpng's simplified interface, which keeps its
-// error jumps inside.
+// error jumps inside; only a chosen compression level needs the full interface, and
+// its jump stays in one small function here.
 #include "platform/png_io.h"
 
 #include <png.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -25,10 +27,55 @@ png_image emptyImage() {
     return image;
 }
 
+int colourTypeFor(int channels) {
+    switch (channels) {
+        case 1: return PNG_COLOR_TYPE_GRAY;
+        case 4: return PNG_COLOR_TYPE_RGB_ALPHA;
+        default: return PNG_COLOR_TYPE_RGB;
+    }
+}
+
+// libpng's error handler jumps back here; nothing in this function owns anything,
+// so the jump leaks nothing (the caller frees the structs and closes the file).
+bool writeRowsAtLevel(png_structp png, png_infop info, FILE* file, int width, int height, int channels,
+                      const uint8_t* pixels, int level) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colourTypeFor(channels), PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The same colour chunk the simplified writer puts in 8-bit files.
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_set_compression_level(png, level);
+    // At fast levels one cheap filter keeps most of the gain of trying all five
+    // filters on every row, at a fraction of the time.
+    if (level <= 3) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_write_info(png, info);
+    const size_t stride = size_t(width) * size_t(channels);
+    for (int y = 0; y < height; ++y) png_write_row(png, pixels + size_t(y) * stride);
+    png_write_end(png, info);
+    return true;
+}
+
+bool writePngAtLevel(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
+                     int level) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info && writeRowsAtLevel(png, info, file, width, height, channels, pixels, level);
+    png_destroy_write_struct(&png, &info);
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) std::remove(path.c_str());
+    return ok;
+}
+
 }  // namespace
 
-bool writePng(const std::string& path, int width, int height, int channels, const uint8_t* pixels) {
+bool writePng(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
+              int compressionLevel) {
     if (width <= 0 || height <= 0 || !pixels) return false;
+    if (compressionLevel != PngDefaultCompression)
+        return writePngAtLevel(path, width, height, channels, pixels, std::clamp(compressionLevel, 0, 9));
     png_image img = emptyImage();
     img.width = static_cast<png_uint_32>(width);
     img.height = static_cast<png_uint_32>(height);

@@ -8,8 +8,15 @@
 #include <string>
 #include <vector>
 
+// zlib's compression levels: 1 is fastest (exported frames, read back once by a
+// video tool), 9 the smallest. The default is libpng's own choice.
+constexpr int PngDefaultCompression = -1;
+constexpr int PngFastCompression = 1;
+
 // Pixels are 8-bit, rows top to bottom, channels 1 (grey), 3 (RGB) or 4 (RGBA).
-bool writePng(const std::string& path, int width, int height, int channels, const uint8_t* pixels);
+// Safe to call from several threads at once for different files.
+bool writePng(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
+              int compressionLevel = PngDefaultCompression);
 
 // Reads any PNG and converts it to `channels` (1, 3 or 4). False with a message in
 // `error` when the file is missing or not a PNG.

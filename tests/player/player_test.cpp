@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -243,4 +244,129 @@ TEST_F(Player, ExportGivesSixtyFramesPerSecondWithTheMusic) {
     for (const auto& e : std::filesystem::directory_iterator(dir / "pngs")) count += e.path().extension() == ".png";
     EXPECT_EQ(count, 6);
     EXPECT_TRUE(std::filesystem::exists(dir / "pngs" / "frame_000000.png"));
+}
+
+namespace {
+// Two seconds whose every frame differs: the clear colour's red ramps up over the
+// first second, and the bottom half of the window is blue, so a picture that is
+// upside down, late or early by one frame does not match.
+const char* RampTimeline = R"(
+title "ramp"
+start 0
+end 2
+track "back" {
+  start 0
+  length 2
+  layer 0
+  effect GL CLEARCOLOR { param R linear keys 0:0 0.5:1  param G constant 0.5  param B constant 0  param A constant 1 }
+  effect GL STATE { param NAME text CLEAR  param VALUE constant 3 }
+}
+track "half" {
+  start 0
+  length 2
+  layer 1
+  effect GL VIEWPORT { param X constant 0  param Y constant 0  param DX constant -1  param DY constant -0.5 }
+}
+track "front" {
+  start 0
+  length 2
+  layer 2
+  effect GL FULLSCREENPOLY { param R constant 0  param G constant 0  param B constant 1  param A constant 1 }
+}
+)";
+
+constexpr int ClipWidth = 160, ClipHeight = 120;
+
+std::vector<uint8_t> snapshotPixels(const std::filesystem::path& dir, int frame) {
+    auto png = dir / ("snap" + std::to_string(frame) + ".png");
+    std::string out;
+    EXPECT_EQ(runPlayer(dir, "--snapshot " + std::to_string(frame) + " " + quote(png) + " --window 160x120", &out), 0)
+        << out;
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    std::string error;
+    EXPECT_TRUE(readPng(png.string(), 3, w, h, px, error)) << error;
+    return px;
+}
+
+// Mean absolute difference of two RGB pictures, in 8-bit levels.
+double meanDifference(const uint8_t* a, const std::vector<uint8_t>& b) {
+    double sum = 0;
+    for (size_t i = 0; i < b.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+    return b.empty() ? 1e9 : sum / double(b.size());
+}
+
+// Mean red of the top half, where the ramp is: the number that tells frames apart.
+double topRed(const uint8_t* rgb) {
+    double sum = 0;
+    for (size_t i = 0; i < size_t(ClipWidth) * ClipHeight / 2; ++i) sum += rgb[i * 3];
+    return sum / (double(ClipWidth) * ClipHeight / 2);
+}
+}  // namespace
+
+TEST_F(Player, ExportedFramesAreTheSnapshotsOfTheSameFrames) {
+    auto dir = makeProduction(RampTimeline, 3.0);
+    std::string out;
+    // Frames 24 to 35: the red ramp moves about four levels a frame there.
+    ASSERT_EQ(runPlayer(dir, "--export clip.mp4 --from 0.4 --to 0.6 --window 160x120", &out, 120), 0) << out;
+    ASSERT_EQ(runCommand("ffmpeg -hide_banner -loglevel error -y -i " + quote(dir / "clip.mp4") +
+                             " -f rawvideo -pix_fmt rgb24 " + quote(dir / "clip.rgb"),
+                         &out),
+              0)
+        << out;
+    std::ifstream in(dir / "clip.rgb", std::ios::binary);
+    std::vector<uint8_t> video((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t frameBytes = size_t(ClipWidth) * ClipHeight * 3;
+    ASSERT_EQ(video.size(), 12 * frameBytes);
+
+    // Each picture is within the encoder's loss of flat colours of its own frame's
+    // snapshot, and its ramp red is nearer that frame's than either neighbour's.
+    const uint8_t* lastInVideo = video.data() + 11 * frameBytes;
+    struct Case {
+        const uint8_t* picture;
+        int frame;
+    } cases[] = {{video.data(), 24}, {lastInVideo, 35}};
+    for (auto c : cases) {
+        auto own = snapshotPixels(dir, c.frame);
+        EXPECT_LT(meanDifference(c.picture, own), 1.5) << c.frame;
+        double miss = std::abs(topRed(c.picture) - topRed(own.data()));
+        EXPECT_LT(miss, 3.0) << c.frame;
+        for (int neighbour : {c.frame - 1, c.frame + 1})
+            EXPECT_LT(miss, std::abs(topRed(c.picture) - topRed(snapshotPixels(dir, neighbour).data())))
+                << c.frame << " against " << neighbour;
+    }
+    // The blue half is at the bottom, as in the snapshot.
+    const uint8_t* bottom = lastInVideo + (size_t(ClipHeight - 10) * ClipWidth + 80) * 3;
+    EXPECT_GT(bottom[2], 200);
+}
+
+TEST_F(Player, PngFramesHoldTheSnapshotPixels) {
+    auto dir = makeProduction(RampTimeline, 3.0);
+    std::string out;
+    ASSERT_EQ(runPlayer(dir, "--frames pngs --from 0.4 --to 0.6 --window 160x120", &out, 120), 0) << out;
+    int count = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "pngs")) count += e.path().extension() == ".png";
+    EXPECT_EQ(count, 12);
+    struct Case {
+        const char* file;
+        int frame;
+    } cases[] = {{"frame_000000.png", 24}, {"frame_000005.png", 29}, {"frame_000011.png", 35}};
+    for (auto c : cases) {
+        int w = 0, h = 0;
+        std::vector<uint8_t> px;
+        std::string error;
+        ASSERT_TRUE(readPng((dir / "pngs" / c.file).string(), 3, w, h, px, error)) << error;
+        EXPECT_EQ(w, ClipWidth);
+        EXPECT_EQ(h, ClipHeight);
+        EXPECT_TRUE(px == snapshotPixels(dir, c.frame)) << c.file;
+    }
+}
+
+TEST_F(Player, AnEncoderThatCannotWriteEndsTheExportWithAnError) {
+    // ffmpeg gives up on an output it cannot create; the renderer must not wait
+    // forever on a pipe nobody reads.
+    auto dir = makeProduction(timelineEndingAt(4), 4.0);
+    std::string out;
+    EXPECT_EQ(runPlayer(dir, "--export missing/folder/clip.mp4 --window 160x120", &out, 60), 1) << out;
+    EXPECT_NE(out.find("ffmpeg"), std::string::npos) << out;
 }
