@@ -12,6 +12,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,27 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
     }
     return true;
 }
+
+// A folder of our own under the temporary folder (mode 0700, random name) holding
+// the stretch's music for ffmpeg: nobody else can plant a link or a pipe there. It
+// goes when the export ends, on every path out of runExport.
+struct PrivateTempDir {
+    std::string path;
+    PrivateTempDir() {
+        std::error_code ec;
+        std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        std::string pattern = (base / "gltolv-export-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~PrivateTempDir() {
+        if (path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    PrivateTempDir(const PrivateTempDir&) = delete;
+    PrivateTempDir& operator=(const PrivateTempDir&) = delete;
+};
 
 bool writeWav(const std::string& path, const std::vector<int16_t>& samples) {
     std::ofstream out(path, std::ios::binary);
@@ -261,6 +283,7 @@ int runExport(const ExportRequest& r) {
     }
     int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
     Encoder enc;
+    PrivateTempDir audioDir;
     std::string wav;
     if (r.pngFrames) {
         std::error_code ec;
@@ -273,7 +296,11 @@ int runExport(const ExportRequest& r) {
         std::vector<int16_t> samples(static_cast<size_t>(total) * SamplesPerFrame * 2);
         soundStreamCopy(static_cast<int64_t>(first) * SamplesPerFrame, static_cast<int64_t>(total) * SamplesPerFrame,
                         samples.data());
-        wav = (std::filesystem::temp_directory_path() / ("gltolv-export-" + std::to_string(getpid()) + ".wav")).string();
+        if (audioDir.path.empty()) {
+            std::fprintf(stderr, "gltolv: cannot make a private folder for the music under the temporary folder\n");
+            return 1;
+        }
+        wav = audioDir.path + "/music.wav";
         if (!writeWav(wav, samples)) {
             std::fprintf(stderr, "gltolv: cannot write %s\n", wav.c_str());
             return 1;
@@ -283,7 +310,6 @@ int runExport(const ExportRequest& r) {
         enc = startEncoder(r.output, wav, width, height);
         if (enc.pid < 0) {
             std::fprintf(stderr, "gltolv: cannot start ffmpeg\n");
-            std::filesystem::remove(wav);
             return 1;
         }
     }
@@ -326,7 +352,6 @@ int runExport(const ExportRequest& r) {
     }
     if (!r.pngFrames) {
         int rc = finishEncoder(enc);
-        std::filesystem::remove(wav);
         if (rc != 0 && status == 0) {
             std::fprintf(stderr, "gltolv: ffmpeg failed (status %d)\n", rc);
             status = 1;

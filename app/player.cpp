@@ -20,6 +20,7 @@
 #include "core/clock.h"
 #include "core/graphics.h"
 #include "platform/display.h"
+#include "platform/display_modes.h"
 #include "platform/messages.h"
 #include "platform/png_io.h"
 #include "platform/sound.h"
@@ -175,6 +176,21 @@ int runPlayer(int argc, char** argv) {
         LauncherSettings.fullScreen = o.fullScreen && !o.offline();
     }
 
+    // Sizes no window can have are refused before any server or driver sees them;
+    // on the user's own display a window must also fit the screen.
+    if (!LauncherSettings.fullScreen) {
+        WindowLimits limits;
+        if (userDisplay) {
+            const DisplayMode screen = currentDisplayMode();
+            limits.screenWidth = screen.width;
+            limits.screenHeight = screen.height;
+        }
+        const std::string problem = windowSizeProblem(LauncherSettings.width, LauncherSettings.height, limits);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "gltolv: %s\n", problem.c_str());
+            return 2;
+        }
+    }
     if (!ensureDisplay(LauncherSettings.width, LauncherSettings.height)) {
         std::fprintf(stderr, "gltolv: no display available\n");
         return 1;

@@ -59,9 +59,11 @@ std::filesystem::path makeProduction(const std::string& timeline, double musicSe
     return dir;
 }
 
-int runPlayer(const std::filesystem::path& dir, const std::string& args, std::string* out, int timeoutSeconds = 60) {
-    return runCommand("cd " + quote(dir) + " && GLTOLV_NO_DIALOGS=1 timeout " + std::to_string(timeoutSeconds) + " " + GLTOLV_PLAYER +
-                          " " + args,
+// `environment` is put before the command (e.g. "TMPDIR=tmp").
+int runPlayer(const std::filesystem::path& dir, const std::string& args, std::string* out, int timeoutSeconds = 60,
+              const std::string& environment = "") {
+    return runCommand("cd " + quote(dir) + " && " + environment + " GLTOLV_NO_DIALOGS=1 timeout " +
+                          std::to_string(timeoutSeconds) + " " + GLTOLV_PLAYER + " " + args,
                       out);
 }
 }  // namespace
@@ -228,7 +230,10 @@ TEST_F(Player, AHiddenWindowStillPlaysToTheEndOfTheMusic) {
 TEST_F(Player, ExportGivesSixtyFramesPerSecondWithTheMusic) {
     auto dir = makeProduction(timelineEndingAt(4), 4.0);
     std::string out;
-    ASSERT_EQ(runPlayer(dir, "--export clip.mp4 --from 1 --to 3 --window 160x120", &out, 120), 0) << out;
+    std::filesystem::create_directory(dir / "tmp");
+    ASSERT_EQ(runPlayer(dir, "--export clip.mp4 --from 1 --to 3 --window 160x120", &out, 120, "TMPDIR=tmp"), 0)
+        << out;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
     EXPECT_NE(out.find("120/120 frames"), std::string::npos) << out;
     std::string probe;
     ASSERT_EQ(runCommand("ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames,r_frame_rate "
@@ -367,6 +372,34 @@ TEST_F(Player, AnEncoderThatCannotWriteEndsTheExportWithAnError) {
     // forever on a pipe nobody reads.
     auto dir = makeProduction(timelineEndingAt(4), 4.0);
     std::string out;
-    EXPECT_EQ(runPlayer(dir, "--export missing/folder/clip.mp4 --window 160x120", &out, 60), 1) << out;
+    // The music goes through a private folder under TMPDIR, gone on this path too.
+    std::filesystem::create_directory(dir / "tmp");
+    EXPECT_EQ(runPlayer(dir, "--export missing/folder/clip.mp4 --window 160x120", &out, 60, "TMPDIR=tmp"), 1) << out;
     EXPECT_NE(out.find("ffmpeg"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+}
+
+// Sizes no window can have are refused with the limit, before any server or driver
+// sees them (such a size used to crash the driver).
+TEST_F(Player, WindowSizesBeyondTheLimitsAreRefused) {
+    auto dir = makeProduction(ShortTimeline, 1.0);
+    // Without DISPLAY the player makes its own server to fit; with one, the window
+    // must fit its screen.
+    const struct {
+        const char* args;
+        const char* environment;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--export x.mp4 --window 99999x99999", "env -u DISPLAY", 2, "larger than X allows (32767 pixels a side)"},
+        {"--snapshot 1 x.png --window 40000x100", "", 2, "larger than X allows"},
+        {"--export x.mp4 --window 20000x200", "env -u DISPLAY", 1, "larger than the graphics driver draws (at most "},
+        {"--export x.mp4 --window 30000x200", "", 2, "does not fit the screen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string out;
+        EXPECT_EQ(runPlayer(dir, c.args, &out, 60, c.environment), c.status) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
 }
