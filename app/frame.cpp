@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/benchmark.h"
 #include "app/live_link.h"
 #include "app/loading.h"
 #include "app/screen_text.h"
@@ -107,14 +108,18 @@ int32_t previousFrameAfterSeekBack(int32_t current) { return current - 1 <= 0 ? 
 void drawFrame(int32_t p) {
     smoothSpectrum(SpectrumBands, soundSpectrum());
     const FrameInputs inputs{CurrentFrame, PreviousFrame, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT),
-                             SpectrumBands};
+                             SpectrumBands, benchmarkEffectObserver()};
+    benchmarkMark(BenchmarkMark::CommandsStart);
     runTimeline(MainScript, inputs, true, 0, 63);
+    benchmarkMark(BenchmarkMark::CommandsEnd);
     if (OverlayOn)
         drawOverlay(p);
     else
         FpsWindowStartMs = p;
     FramesSinceLoopStart += 1;
+    benchmarkMark(BenchmarkMark::PresentStart);
     presentFrame();
+    benchmarkFrameDrawn(CurrentFrame);
 }
 
 void frameFunction() {
@@ -124,6 +129,7 @@ void frameFunction() {
         return;
     }
     int32_t p = clockLoop();
+    benchmarkClockRead(CurrentFrame);
     if (DebugMode) {
         if (PreviousFrame == CurrentFrame) {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));

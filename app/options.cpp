@@ -150,11 +150,26 @@ const PlayerOptionRow OptionTable[] = {
          o.exportPath = v[0];
          return true;
      }},
-    {"--from", nullptr, "SECONDS", "start of the stretch to export (default: the start)", false,
+    {"--benchmark", nullptr, "[OUT.json]",
+     "play in real time and print the frames drawn against the frames due\n(per second and per section) and the "
+     "main thread's CPU time per\nframe at the end; OUT.json gets the same as JSON",
+     true,
+     [](const std::vector<std::string>& v, PlayerOptions& o, std::string&) {
+         o.benchmark = true;
+         if (!v.empty()) o.benchmarkPath = v[0];
+         return true;
+     }},
+    {"--fill", nullptr, "",
+     "with --benchmark: count the pixels each command draws (occlusion\nqueries; slows playback)", false,
+     [](const std::vector<std::string>&, PlayerOptions& o, std::string&) {
+         o.fill = true;
+         return true;
+     }},
+    {"--from", nullptr, "SECONDS", "start of the stretch to export or benchmark (default: the start)", false,
      [](const std::vector<std::string>& v, PlayerOptions& o, std::string& error) {
          return o.fromGiven = parseSeconds("--from", v[0], o.fromSeconds, error);
      }},
-    {"--to", nullptr, "SECONDS", "end of the stretch to export (default: the end)", false,
+    {"--to", nullptr, "SECONDS", "end of the stretch to export or benchmark (default: the end)", false,
      [](const std::vector<std::string>& v, PlayerOptions& o, std::string& error) {
          return o.toGiven = parseSeconds("--to", v[0], o.toSeconds, error);
      }},
@@ -165,15 +180,23 @@ const PlayerOptionRow OptionTable[] = {
      }},
 };
 
-// One value per word of the row's argument.
-size_t valueCount(const PlayerOptionRow& row) {
+// One value per word of the row's argument; `optional` counts the words in brackets.
+size_t valueCount(const PlayerOptionRow& row, bool optional = false) {
     size_t words = 0;
     bool inWord = false;
     for (const char* c = row.argument; *c; ++c) {
-        if (*c != ' ' && !inWord) ++words;
+        if (*c != ' ' && !inWord && (*c == '[') == optional) ++words;
         inWord = *c != ' ';
     }
     return words;
+}
+
+// A word an optional value may take: not an option and not a start time.
+bool optionalValue(const std::string& word) {
+    if (word.empty() || word[0] == '-') return false;
+    char* end = nullptr;
+    std::strtod(word.c_str(), &end);
+    return *end != '\0';
 }
 
 const PlayerOptionRow* findOption(const std::string& word) {
@@ -249,6 +272,8 @@ bool parsePlayerOptions(int argc, char** argv, PlayerOptions& o, std::string& er
                 }
                 values.push_back(argv[++i]);
             }
+            for (size_t k = valueCount(*row, true); k > 0 && i + 1 < argc && optionalValue(argv[i + 1]); --k)
+                values.push_back(argv[++i]);
             if (!row->set(values, o, error)) return false;
             if (row->replacesLauncher) o.settingsGiven = true;
         } else if (a.size() > 2 && a[0] == '-' && a[1] == '-') {
@@ -261,6 +286,14 @@ bool parsePlayerOptions(int argc, char** argv, PlayerOptions& o, std::string& er
     }
     if ((o.exportVideo && o.exportFrames) || (o.snapshot && (o.exportVideo || o.exportFrames))) {
         error = "--snapshot, --export and --frames exclude each other";
+        return false;
+    }
+    if (o.benchmark && o.offline()) {
+        error = "--benchmark plays in real time: it excludes --snapshot, --export and --frames";
+        return false;
+    }
+    if (o.fill && !o.benchmark) {
+        error = "--fill counts for --benchmark: give both";
         return false;
     }
     if (o.fromGiven && o.toGiven && o.toSeconds <= o.fromSeconds) {

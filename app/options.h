@@ -29,6 +29,9 @@ struct PlayerOptions {
     std::string exportPath;
     bool fromGiven = false, toGiven = false;
     double fromSeconds = 0, toSeconds = 0;
+    bool benchmark = false;          // --benchmark [OUT.json]
+    std::string benchmarkPath;       // empty: the table only
+    bool fill = false;               // --fill (with --benchmark)
 
     // Rendering without real time: every frame with the frame clock, no sound output.
     bool offline() const { return snapshot || exportVideo || exportFrames; }
@@ -44,7 +47,8 @@ using PlayerOptionSetter = bool (*)(const std::vector<std::string>& values, Play
 struct PlayerOptionRow {
     const char* name;        // "--window"
     const char* alias;       // a second spelling ("-h"), or nullptr
-    const char* argument;    // the words it takes, as --help shows them ("FRAME OUT.png"); "" for none
+    const char* argument;    // the words it takes, as --help shows them ("FRAME OUT.png"); "" for none;
+                             // a word in brackets ("[OUT.json]") may be left out
     const char* help;        // lines after the first start with '\n'
     bool replacesLauncher;   // a launcher choice: giving it skips the launcher
     PlayerOptionSetter set;

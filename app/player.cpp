@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/benchmark.h"
 #include "app/display.h"
 #include "app/export.h"
 #include "app/frame.h"
@@ -130,6 +131,13 @@ int runPlayer(int argc, char** argv) {
     // Exactly one start time counts; none or several leave the script's start.
     StartTimeGiven = o.positional.size() == 1;
     if (StartTimeGiven) StartTimeText = o.positional[0];
+    // A benchmark's --from is its start time.
+    if (o.benchmark && o.fromGiven) {
+        StartTimeGiven = true;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", o.fromSeconds);
+        StartTimeText = text;
+    }
 
     initLoadBuffer();
     for (const auto& e : o.withoutExtensions) disableExtension(e);
@@ -141,9 +149,9 @@ int runPlayer(int argc, char** argv) {
     bool userDisplay = displayName && *displayName;
 
     // The live link comes first; an active link offers the development mode. A
-    // snapshot renders one frame and never takes part in it.
+    // snapshot renders one frame and never takes part in it, nor does a benchmark.
     DebugMode = false;
-    if (!o.offline() && liveLinkStart()) {
+    if (!o.offline() && !o.benchmark && liveLinkStart()) {
         if (o.debugAnswer) {
             DebugMode = *o.debugAnswer;
         } else if (userDisplay) {
@@ -226,6 +234,19 @@ int runPlayer(int argc, char** argv) {
         request.fromSeconds = o.fromSeconds;
         request.toSeconds = o.toSeconds;
         exitProgram(runExport(request));
+    }
+    if (o.benchmark) {
+        BenchmarkSettings settings;
+        settings.jsonPath = o.benchmarkPath;
+        settings.fill = o.fill;
+        settings.fromGiven = o.fromGiven;
+        settings.fromSeconds = o.fromSeconds;
+        settings.toGiven = o.toGiven;
+        settings.toSeconds = o.toSeconds;
+        if (!startBenchmark(settings, error)) {
+            std::fprintf(stderr, "gltolv: %s\n", error.c_str());
+            exitProgram(2);
+        }
     }
     glutDisplayFunc(frameFunction);
     setFrameDriver(frameFunction);

@@ -8,6 +8,18 @@
 
 #include "timeline/script.h"
 
+struct EffectCall;
+
+// Watches the commands of a pass for the player's measurements (--fill): `before`
+// runs just before each handler and `after` just after it, both with the call (its
+// effect, track and frame). Either may be null. The observer must not draw or
+// change the call.
+struct EffectObserver {
+    void (*before)(void* context, const EffectCall& call) = nullptr;
+    void (*after)(void* context, const EffectCall& call) = nullptr;
+    void* context = nullptr;
+};
+
 // What the frame function hands down for one picture. Nothing below app/ reads a
 // clock, the window or the sound module: a snapshot or an export passes the same.
 struct FrameInputs {
@@ -16,6 +28,9 @@ struct FrameInputs {
     int32_t windowWidth = 0;          // pixels
     int32_t windowHeight = 0;
     const float* spectrum = nullptr;  // SpectrumBandsCount smoothed bands; null reads as silence
+    // Null in normal play, in snapshots and exports, and in the nested pass of a GRAB
+    // (whose drawing counts towards the GRAB itself).
+    const EffectObserver* observer = nullptr;
 };
 
 // Parameters of the effect being executed, evaluated at the track's local time.

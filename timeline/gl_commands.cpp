@@ -114,8 +114,31 @@ namespace {
 const bool StippleReady = (resetStipplePattern(), true);
 }  // namespace
 
+namespace {
+// True when a full-screen polygon of alpha `a` cannot change a pixel: blending is on
+// with the source weighed by its alpha (0) and the destination by one or by one minus
+// that alpha (1), so every colour stays as it was; the polygon writes no depth, and
+// with the stencil test off it writes no stencil either.
+bool polygonLeavesPixelsAlone(float a) {
+    if (!(a <= 0.0f) || !glIsEnabled(GL_BLEND) || glIsEnabled(GL_STENCIL_TEST)) return false;
+    GLint source = 0, destination = 0;
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    glGetIntegerv(GL_BLEND_DST, &destination);
+    return source == GL_SRC_ALPHA && (destination == GL_ONE || destination == GL_ONE_MINUS_SRC_ALPHA);
+}
+}  // namespace
+
 void glFullScreenPoly(EffectCall& call) {
     float r = call.number("R"), g = call.number("G"), b = call.number("B"), a = call.number("A");
+    if (polygonLeavesPixelsAlone(a)) {
+        // Not drawn (a kick or a fade at rest): only the state the drawing leaves behind.
+        glDisable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_TEXTURE_2D);
+        glDepthMask(GL_TRUE);
+        glMatrixMode(GL_MODELVIEW);
+        return;
+    }
     GLfloat colour[4];
     glGetFloatv(GL_CURRENT_COLOR, colour);
     glDisable(GL_LIGHTING);

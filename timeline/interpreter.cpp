@@ -46,7 +46,10 @@ void runTimeline(TimelineScript& timeline, const FrameInputs& frame, bool mainPa
                 call.localTime = trackLocalTime(track, currentFrame);
                 call.previousLocalTime = trackLocalTime(track, previousFrame);
                 call.mainPass = mainPass;
+                const EffectObserver* observer = frame.observer;
+                if (observer && observer->before) observer->before(observer->context, call);
                 handler(call);
+                if (observer && observer->after) observer->after(observer->context, call);
             }
         }
     }
