@@ -41,10 +41,11 @@ void reloadPushedScript() {
     MainScript = std::move(pushed);
 }
 
-// Waiting for the next frame number: sleeps of SleepStep while it is more than
-// NextFramePollMs away (a sleep may overrun by a fraction of a millisecond), polling after.
-constexpr auto SleepStep = std::chrono::milliseconds(1);
-constexpr double NextFramePollMs = 2.0;
+// Waiting for the next frame number: one sleep until WakeBeforeMs before it is due
+// (a sleep may overrun by a fraction of a millisecond), then polling. The sleep is
+// capped so a clock that jumps is read again soon.
+constexpr double WakeBeforeMs = 1.0;
+constexpr double LongestSleepMs = 8.0;
 }  // namespace
 
 int32_t clockLoop() {
@@ -95,10 +96,13 @@ int32_t clockLoop() {
         }
         if (DebugMode || PreviousFrame < CurrentFrame) break;
         // The next frame begins where p x 60 / 1000 reaches PreviousFrame + 0.5. Until
-        // shortly before that, sleep in short steps instead of spinning; the last
-        // stretch is polled so the frame is drawn as soon as its number comes.
+        // shortly before that, sleep instead of spinning (p is whole milliseconds, so
+        // the wake is at most one millisecond early, never late); the last stretch is
+        // polled so the frame is drawn as soon as its number comes.
         const double untilNextMs = (PreviousFrame + 0.5) * 1000.0 / FrameRate - p;
-        if (untilNextMs > NextFramePollMs) std::this_thread::sleep_for(SleepStep);
+        if (untilNextMs > WakeBeforeMs)
+            std::this_thread::sleep_for(
+                std::chrono::duration<double, std::milli>(std::min(untilNextMs - WakeBeforeMs, LongestSleepMs)));
     }
     return p;
 }
