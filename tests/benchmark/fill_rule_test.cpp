@@ -14,16 +14,6 @@
 namespace {
 constexpr int W = 320, H = 240;
 
-Track track(int32_t layer, int32_t start, int32_t length, std::vector<Effect> effects) {
-    Track t;
-    t.layer = layer;
-    t.startFrame = start;
-    t.length = length;
-    t.enabled = true;
-    t.effects = std::move(effects);
-    return t;
-}
-
 Effect poly(float a) { return effect("GL", "FULLSCREENPOLY", {num("R", 1), num("G", 0), num("B", 0), num("A", a)}); }
 Effect state(const char* name, float value) { return effect("GL", "STATE", {txt("NAME", name), num("VALUE", value)}); }
 }  // namespace
@@ -90,7 +80,7 @@ TEST_F(FullScreenPolygon, ThatChangesNothingIsNotDrawn) {
         SCOPED_TRACE(c.what);
         TimelineScript script;
         script.endFrame = 10;
-        script.tracks = {track(0, 0, 10, c.effects)};
+        script.tracks = {trackOn(0, 0, 10, c.effects)};
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glDisable(GL_TEXTURE_2D);

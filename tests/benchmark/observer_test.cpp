@@ -15,16 +15,6 @@
 namespace {
 constexpr int W = 320, H = 240;
 
-Track track(int32_t layer, int32_t start, int32_t length, std::vector<Effect> effects) {
-    Track t;
-    t.layer = layer;
-    t.startFrame = start;
-    t.length = length;
-    t.enabled = true;
-    t.effects = std::move(effects);
-    return t;
-}
-
 Effect poly(float a) { return effect("GL", "FULLSCREENPOLY", {num("R", 1), num("G", 0), num("B", 0), num("A", a)}); }
 Effect state(const char* name, float value) { return effect("GL", "STATE", {txt("NAME", name), num("VALUE", value)}); }
 
@@ -55,13 +45,13 @@ TEST_F(Observer, SeesEveryHandlerCallInDrawingOrderAndNotTheNestedPass) {
     TimelineScript script;
     script.endFrame = 100;
     script.tracks = {
-        track(5, 0, 100, {state("BLEND", 0), poly(1)}),
-        track(2, 10, 100, {effect("GL", "NOSUCHCOMMAND", {}), state("BLEND", 1)}),
+        trackOn(5, 0, 100, {state("BLEND", 0), poly(1)}),
+        trackOn(2, 10, 100, {effect("GL", "NOSUCHCOMMAND", {}), state("BLEND", 1)}),
         // A GRAB that runs layers 5..5 at 0.5 s: its nested pass is not observed.
-        track(9, 0, 100,
+        trackOn(9, 0, 100,
               {effect("GL", "GRAB", {txt("NAME", "NONE"), num("X", 16), num("Y", 16), num("TIMEPOS", 0.5f),
                                      num("RANGE1", 5), num("RANGE2", 5)})}),
-        track(1, 50, 10, {state("BLEND", 0)}),  // not active at frame 20
+        trackOn(1, 50, 10, {state("BLEND", 0)}),  // not active at frame 20
     };
     Log log;
     EffectObserver observer;

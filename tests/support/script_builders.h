@@ -1,4 +1,4 @@
-// Builders for timeline records in tests: constant and text parameters, effects.
+// Builders for timeline records in tests: constant and text parameters, effects, tracks.
 #pragma once
 #include <string>
 #include <utility>
@@ -30,4 +30,15 @@ inline Effect effect(const char* type, const char* command, std::vector<Param> p
     e.command = command;
     e.params = std::move(params);
     return e;
+}
+
+// An enabled track on `layer` from frame `start` for `length` frames.
+inline Track trackOn(int32_t layer, int32_t start, int32_t length, std::vector<Effect> effects) {
+    Track t;
+    t.layer = layer;
+    t.startFrame = start;
+    t.length = length;
+    t.enabled = true;
+    t.effects = std::move(effects);
+    return t;
 }

@@ -25,16 +25,6 @@ Effect viewport(float x, float y, float dx, float dy) {
     return effect("GL", "VIEWPORT", {num("X", x), num("Y", y), num("DX", dx), num("DY", dy)});
 }
 
-Track track(int32_t layer, int32_t start, int32_t length, std::vector<Effect> effects) {
-    Track t;
-    t.layer = layer;
-    t.startFrame = start;
-    t.length = length;
-    t.enabled = true;
-    t.effects = std::move(effects);
-    return t;
-}
-
 std::array<uint8_t, 3> pixel(int x, int y) {
     auto p = readBackBuffer(x, y, 1, 1);
     return {p[0], p[1], p[2]};
@@ -67,12 +57,12 @@ protected:
 };
 
 TEST(TrackTime, LocalTimeWithSpeedOffsetAndNegativeTimes) {
-    Track a = track(0, 100, 200, {});
+    Track a = trackOn(0, 100, 200, {});
     a.speed = 2;
     a.timeOffset = 30;
     EXPECT_EQ(trackLocalTime(a, 100), 30);
     EXPECT_EQ(trackLocalTime(a, 110), 50);
-    Track b = track(0, 100, 200, {});
+    Track b = trackOn(0, 100, 200, {});
     b.speed = 1;
     b.timeOffset = -50;
     EXPECT_EQ(trackLocalTime(b, 100), 0);
@@ -82,16 +72,16 @@ TEST(TrackTime, LocalTimeWithSpeedOffsetAndNegativeTimes) {
 }
 
 TEST_F(Interpreter, LayersDrawBottomUpAndFileOrderWithinALayer) {
-    script.tracks = {track(3, 0, 100, {poly(1, 0, 0)}), track(1, 0, 100, {poly(0, 1, 0)})};
+    script.tracks = {trackOn(3, 0, 100, {poly(1, 0, 0)}), trackOn(1, 0, 100, {poly(0, 1, 0)})};
     run(10);
     EXPECT_EQ(pixel(10, 10), (RGB{255, 0, 0}));
-    script.tracks = {track(2, 0, 100, {poly(1, 0, 0)}), track(2, 0, 100, {poly(0, 0, 1)})};
+    script.tracks = {trackOn(2, 0, 100, {poly(1, 0, 0)}), trackOn(2, 0, 100, {poly(0, 0, 1)})};
     run(10);
     EXPECT_EQ(pixel(10, 10), (RGB{0, 0, 255}));
 }
 
 TEST_F(Interpreter, TrackIsActiveFromStartThroughStartPlusLength) {
-    script.tracks = {track(0, 100, 20, {poly(0, 0, 0)}), track(1, 100, 20, {poly(1, 1, 1)})};
+    script.tracks = {trackOn(0, 100, 20, {poly(0, 0, 0)}), trackOn(1, 100, 20, {poly(1, 1, 1)})};
     struct Case {
         int32_t frame;
         bool drawn;
@@ -107,7 +97,7 @@ TEST_F(Interpreter, TrackIsActiveFromStartThroughStartPlusLength) {
 }
 
 TEST_F(Interpreter, FrameBeyondTheEndDrawsNothingAndTouchesNoState) {
-    script.tracks = {track(0, 0, 5000, {poly(1, 1, 1)})};
+    script.tracks = {trackOn(0, 0, 5000, {poly(1, 1, 1)})};
     glEnable(GL_BLEND);
     run(1001);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
@@ -119,7 +109,7 @@ TEST_F(Interpreter, FrameBeyondTheEndDrawsNothingAndTouchesNoState) {
 
 TEST_F(Interpreter, UnknownTypesAndCommandsAreInert) {
     // SCENE3D FOG is a command whose handler may not be built; without a NAME it acts on nothing.
-    script.tracks = {track(0, 0, 100, {effect("GL", "NOPE", {}), effect("XX", "FULLSCREENPOLY", {}),
+    script.tracks = {trackOn(0, 0, 100, {effect("GL", "NOPE", {}), effect("XX", "FULLSCREENPOLY", {}),
                                        effect("SCENE3D", "FOG", {}),
                                        effect("GL", "FULLSCREENPOLY", {num("R", 1), num("A", 1), num("Q", 1)})})};
     run(1);
@@ -127,7 +117,7 @@ TEST_F(Interpreter, UnknownTypesAndCommandsAreInert) {
 }
 
 TEST_F(Interpreter, FullScreenPolyBlendsAndRestoresColourAndState) {
-    script.tracks = {track(0, 0, 100,
+    script.tracks = {trackOn(0, 0, 100,
                            {poly(0, 0, 1), state("BLEND", 1), state("BLENDFUNC", 0), poly(1, 0, 0, 0.5f),
                             effect("GL", "CLEARCOLOR", {num("R", 0.5f), num("G", 0.25f), num("B", 1), num("A", 1)})})};
     glColor4f(0.1f, 0.2f, 0.3f, 0.4f);
@@ -163,13 +153,13 @@ TEST_F(Interpreter, StateTable) {
         {"BLENDFUNC", 0.4f, GL_BLEND_DST, GL_ONE_MINUS_SRC_ALPHA},
     };
     for (auto c : cases) {
-        script.tracks = {track(0, 0, 10, {state(c.name, c.value)})};
+        script.tracks = {trackOn(0, 0, 10, {state(c.name, c.value)})};
         runTimeline(script, frameAt(1, 1), false, 0, 63);
         GLint v;
         glGetIntegerv(c.query, &v);
         EXPECT_EQ(v, c.expected) << c.name << " " << c.value;
     }
-    script.tracks = {track(0, 0, 10, {state("BLEND", 1), state("ALPHA", 0.3f)})};
+    script.tracks = {trackOn(0, 0, 10, {state("BLEND", 1), state("ALPHA", 0.3f)})};
     runTimeline(script, frameAt(1, 1), false, 0, 63);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     GLfloat c[4];
@@ -185,7 +175,7 @@ TEST_F(Interpreter, StateClearUsesTheBitsOfTheValue) {
         glClearDepth(1.0);
         glClear(GL_DEPTH_BUFFER_BIT);
         glClearDepth(0.25);
-        script.tracks = {track(0, 0, 10, {poly(1, 0, 0), state("CLEAR", value)})};
+        script.tracks = {trackOn(0, 0, 10, {poly(1, 0, 0), state("CLEAR", value)})};
         runTimeline(script, frameAt(1, 1), false, 0, 63);
         GLfloat depth = 0;
         glReadPixels(3, 3, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
@@ -201,7 +191,7 @@ TEST_F(Interpreter, StateClearUsesTheBitsOfTheValue) {
 }
 
 TEST_F(Interpreter, StencilMaskLimitsDrawing) {
-    script.tracks = {track(0, 0, 10,
+    script.tracks = {trackOn(0, 0, 10,
                            {state("CLEAR", 7), state("STENCIL", 0), viewport(10, 10, W / 2 - 10, H - 20),
                             poly(1, 1, 1), viewport(0, 0, 0, 0), state("STENCIL", 1), poly(1, 0, 0),
                             state("STENCIL", -1)})};
@@ -218,7 +208,7 @@ TEST_F(Interpreter, StencilMaskLimitsDrawing) {
 TEST_F(Interpreter, StippleShowsTheFlyThenAPermanentRandomPattern) {
     uint8_t fly[128];
     std::copy(std::begin(StipplePattern), std::end(StipplePattern), fly);
-    script.tracks = {track(0, 0, 10, {state("STIPPLE", 1), poly(1, 1, 1), state("STIPPLE", 0)})};
+    script.tracks = {trackOn(0, 0, 10, {state("STIPPLE", 1), poly(1, 1, 1), state("STIPPLE", 0)})};
     run(1);
     auto px = readBackBuffer(0, 0, 32, 32);
     for (int y = 0; y < 32; ++y)
@@ -228,12 +218,12 @@ TEST_F(Interpreter, StippleShowsTheFlyThenAPermanentRandomPattern) {
         }
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_STIPPLE));
 
-    script.tracks = {track(0, 0, 10, {state("STIPPLE", -1), state("STIPPLE", 0)})};
+    script.tracks = {trackOn(0, 0, 10, {state("STIPPLE", -1), state("STIPPLE", 0)})};
     run(1);
     EXPECT_FALSE(std::equal(std::begin(fly), std::end(fly), StipplePattern));
     uint8_t random[128];
     std::copy(std::begin(StipplePattern), std::end(StipplePattern), random);
-    script.tracks = {track(0, 0, 10, {state("STIPPLE", 1)})};
+    script.tracks = {trackOn(0, 0, 10, {state("STIPPLE", 1)})};
     run(2);
     GLubyte current[128];
     glGetPolygonStipple(current);
@@ -243,24 +233,24 @@ TEST_F(Interpreter, StippleShowsTheFlyThenAPermanentRandomPattern) {
 
 TEST_F(Interpreter, ViewportFractionsLimitsAndRestore) {
     GLint vp[4];
-    script.tracks = {track(0, 0, 10, {viewport(-0.5f, -0.5f, -0.5f, -0.5f)})};
+    script.tracks = {trackOn(0, 0, 10, {viewport(-0.5f, -0.5f, -0.5f, -0.5f)})};
     runTimeline(script, frameAt(1, 1), true, 0, 63);
     // The end of the main pass gives the full viewport back.
     glGetIntegerv(GL_VIEWPORT, vp);
     EXPECT_EQ(vp[2], W);
     // Inside the pass the polygon covers only the upper right quarter.
-    script.tracks = {track(0, 0, 10, {viewport(-0.5f, -0.5f, -0.5f, -0.5f), poly(1, 0, 0)})};
+    script.tracks = {trackOn(0, 0, 10, {viewport(-0.5f, -0.5f, -0.5f, -0.5f), poly(1, 0, 0)})};
     run(1);
     EXPECT_EQ(pixel(330, 250), (RGB{255, 0, 0}));
     EXPECT_EQ(pixel(310, 230), (RGB{0, 0, 0}));
     glClear(GL_COLOR_BUFFER_BIT);
-    script.tracks = {track(0, 0, 10, {viewport(-0.5f, -0.5f, -0.5f, -0.5f), viewport(0, 0, 0, 0), poly(0, 1, 0)})};
+    script.tracks = {trackOn(0, 0, 10, {viewport(-0.5f, -0.5f, -0.5f, -0.5f), viewport(0, 0, 0, 0), poly(0, 1, 0)})};
     run(1);
     EXPECT_EQ(pixel(5, 5), (RGB{0, 255, 0}));
 
     GlCaps.maxTextureSize = 512;
     glClear(GL_COLOR_BUFFER_BIT);
-    script.tracks = {track(0, 0, 10, {viewport(0, 0, 1000, 100), poly(0, 0, 1)})};
+    script.tracks = {trackOn(0, 0, 10, {viewport(0, 0, 1000, 100), poly(0, 0, 1)})};
     run(1);
     EXPECT_EQ(pixel(511, 50), (RGB{0, 0, 255}));
     EXPECT_EQ(pixel(513, 50), (RGB{0, 0, 0}));
@@ -302,7 +292,7 @@ protected:
 };
 
 TEST_F(Grab, CopiesTheScreenIntoTheMaterialTexture) {
-    script.tracks = {track(0, 0, 10, {viewport(0, 0, 64, 64), poly(1, 0, 0), grab(-1), poly(0, 0, 1)})};
+    script.tracks = {trackOn(0, 0, 10, {viewport(0, 0, 64, 64), poly(1, 0, 0), grab(-1), poly(0, 0, 1)})};
     run(1);
     EXPECT_EQ(texel(10, 10), (RGB{255, 0, 0}));
     // The grab gave the viewport back, so the blue polygon covers the window.
@@ -311,7 +301,7 @@ TEST_F(Grab, CopiesTheScreenIntoTheMaterialTexture) {
 
 TEST_F(Grab, TimePosRendersThatMomentOnceAndKeepsIt) {
     Effect g = grab(12.5f, 10, 10);
-    script.tracks = {track(0, 100, 900, {g}), track(10, 750, 0, {poly(0, 1, 0)})};
+    script.tracks = {trackOn(0, 100, 900, {g}), trackOn(10, 750, 0, {poly(0, 1, 0)})};
     run(100);
     EXPECT_EQ(texel(5, 5), (RGB{0, 255, 0}));
     EXPECT_EQ(script.tracks[0].effects[0].params[3].constant, 0.0f);
@@ -322,7 +312,7 @@ TEST_F(Grab, TimePosRendersThatMomentOnceAndKeepsIt) {
 }
 
 TEST_F(Grab, TimePosPastTheEndRerendersTheCurrentFrameEveryFrame) {
-    script.tracks = {track(0, 0, 900, {grab(100.0f, 10, 10)}), track(10, 0, 900, {poly(1, 1, 0)})};
+    script.tracks = {trackOn(0, 0, 900, {grab(100.0f, 10, 10)}), trackOn(10, 0, 900, {poly(1, 1, 0)})};
     run(5);
     EXPECT_EQ(texel(5, 5), (RGB{255, 255, 0}));
     EXPECT_EQ(script.tracks[0].effects[0].params[3].constant, 100.0f);
@@ -334,7 +324,7 @@ TEST_F(Grab, TimePosPastTheEndRerendersTheCurrentFrameEveryFrame) {
 TEST_F(Grab, UnknownMaterialSkipsOnlyTheCopy) {
     Effect g = grab(-1);
     g.params[0].text = "NOPE";
-    script.tracks = {track(0, 0, 10, {viewport(0, 0, 64, 64), poly(1, 0, 0), g, poly(0, 0, 1)})};
+    script.tracks = {trackOn(0, 0, 10, {viewport(0, 0, 64, 64), poly(1, 0, 0), g, poly(0, 0, 1)})};
     run(1);
     EXPECT_EQ(texel(10, 10), (RGB{0, 0, 0}));
     EXPECT_EQ(pixel(W - 5, H - 5), (RGB{0, 0, 255}));
