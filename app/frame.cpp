@@ -9,12 +9,12 @@
 #include <thread>
 #include <utility>
 
+#include "app/band_smoothing.h"
 #include "app/benchmark.h"
 #include "app/live_link.h"
 #include "app/loading.h"
 #include "app/screen_text.h"
 #include "app/shell.h"
-#include "app/spectrum.h"
 #include "core/clock.h"
 #include "platform/messages.h"
 #include "platform/sound.h"

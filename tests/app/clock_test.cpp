@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/band_smoothing.h"
 #include "app/frame.h"
 #include "app/shell.h"
-#include "app/spectrum.h"
 #include "core/clock.h"
 #include "platform/sound.h"
 #include "test_support.h"

@@ -1,5 +1,5 @@
-// The spectrum's leaky accumulator.
-#include "app/spectrum.h"
+// The bands' leaky accumulator.
+#include "app/band_smoothing.h"
 
 #include "core/clock.h"
 

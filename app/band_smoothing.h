@@ -1,4 +1,4 @@
-// Smoothing of the music's spectrum, once per frame by the frame function.
+// Smoothing of the music's frequency bands, once per frame by the frame function.
 #pragma once
 
 constexpr float SpectrumDecay = 0.666f;
