@@ -7,28 +7,19 @@
 
 #include "core/graphics.h"
 #include "platform/display.h"
+#include "gl_pass_fixture.h"
 #include "script_builders.h"
 #include "test_support.h"
 #include "timeline/interpreter.h"
 
 namespace {
-constexpr int W = 320, H = 240;
-
-Effect poly(float a) { return effect("GL", "FULLSCREENPOLY", {num("R", 1), num("G", 0), num("B", 0), num("A", a)}); }
-Effect state(const char* name, float value) { return effect("GL", "STATE", {txt("NAME", name), num("VALUE", value)}); }
+using benchtest::H;
+using benchtest::poly;
+using benchtest::state;
+using benchtest::W;
 }  // namespace
 
-class FullScreenPolygon : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ensureGlWindow(W, H);
-        GlCaps = GlCapsRecord{};
-        GlCaps.maxTextureSize = 2048;
-        glViewport(0, 0, W, H);
-        glDisable(GL_BLEND);
-        glDisable(GL_STENCIL_TEST);
-    }
-};
+class FullScreenPolygon : public benchtest::GlPass {};
 
 namespace {
 using GenQueriesFn = void (*)(GLsizei, GLuint*);
