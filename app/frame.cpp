@@ -42,10 +42,13 @@ void reloadPushedScript() {
 }
 
 // Waiting for the next frame number: one sleep until WakeBeforeMs before it is due
-// (a sleep may overrun by a fraction of a millisecond), then polling. The sleep is
-// capped so a clock that jumps is read again soon.
+// (the clock reads whole milliseconds, so it may be up to one behind), then short
+// naps between reads: a spin there would take the core the rasteriser threads need,
+// and a nap overruns by well under a millisecond. The long sleep is capped so a clock
+// that jumps is read again soon.
 constexpr double WakeBeforeMs = 1.0;
 constexpr double LongestSleepMs = 8.0;
+constexpr auto PollNap = std::chrono::microseconds(100);
 }  // namespace
 
 int32_t clockLoop() {
@@ -95,14 +98,13 @@ int32_t clockLoop() {
             }
         }
         if (DebugMode || PreviousFrame < CurrentFrame) break;
-        // The next frame begins where p x 60 / 1000 reaches PreviousFrame + 0.5. Until
-        // shortly before that, sleep instead of spinning (p is whole milliseconds, so
-        // the wake is at most one millisecond early, never late); the last stretch is
-        // polled so the frame is drawn as soon as its number comes.
+        // The next frame begins where p x 60 / 1000 reaches PreviousFrame + 0.5.
         const double untilNextMs = (PreviousFrame + 0.5) * 1000.0 / FrameRate - p;
         if (untilNextMs > WakeBeforeMs)
             std::this_thread::sleep_for(
                 std::chrono::duration<double, std::milli>(std::min(untilNextMs - WakeBeforeMs, LongestSleepMs)));
+        else
+            std::this_thread::sleep_for(PollNap);
     }
     return p;
 }
