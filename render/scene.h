@@ -1,0 +1,281 @@
+// The records of the 3D half: scenes with their objects, cameras, lights and
+// particle systems. The model loader (models/) fills geometry and animation, the
+// scene sections (scenes/) fill the effect settings and set objects up, the
+// timeline changes fields while playing and the renderer draws from them.
+// Plain records; every array owns its storage.
+#pragma once
+#include <GL/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/keytrack.h"
+#include "render/vecmath.h"
+
+// Names are stored cut to this many bytes.
+constexpr size_t MaxRecordName = 255;
+// Lights beyond this many in a model file are ignored.
+constexpr int32_t MaxSceneLights = 8;
+// Vertex frames (VERTEXFX, MORPH) and fur snapshots share this many slots per object.
+constexpr int32_t MaxVertexFrames = 50;
+// Edge entries carry 16-bit face numbers; 0xFFFD..0xFFFF mark open edges.
+constexpr uint16_t OpenEdgeMark = 0xFFFD;
+constexpr int32_t MaxEdgeListFaces = 65533;
+// Particles of one system: definition counts are held to 0..MaxSystemParticles, and
+// every loop over particles is bounded by it.
+constexpr int32_t MaxSystemParticles = 20000;
+// Flex curve points per control edge: held to MinFlexSubdivisions..MaxFlexSubdivisions.
+constexpr int32_t MinFlexSubdivisions = 3;
+constexpr int32_t MaxFlexSubdivisions = 33;
+
+// The diagonal unit normal given to degenerate faces and zero normal sums.
+constexpr float DiagonalNormal = 0.57735f;
+
+// One edge of a face: `other` is the face across it, or OpenEdgeMark + k when edge k
+// of `face` (corner k to corner k + 1) has no neighbour.
+struct EdgeEntry {
+    uint16_t face = 0;
+    uint16_t other = 0;
+};
+
+// Velocity (3) and force (3) per control point, with the points' positions.
+struct FlexState {
+    std::vector<float> state;
+    std::vector<Vec3> points;
+};
+
+// A soft body: the loaded mesh as a control mesh of mass points; the object's own
+// arrays hold the rounded mesh rebuilt from it.
+struct FlexBody {
+    FlexState live;
+    std::array<FlexState, 4> stages;  // the integrator's intermediate stages
+    std::vector<float> restLength;    // per control edge entry
+    float stiffness = 0.0f;
+    float edgeDamping = 0.0f;
+    float bounce = 0.0f;
+    float inverseMass = 0.0f;
+    float mass = 0.0f;
+    float damping = 0.0f;
+    Vec3 gravity;
+    float radius = 0.0f;
+    float radiusSquared = 0.0f;
+    float tension = 0.0f;
+    int32_t subdivisions = 0;  // odd
+    std::vector<int32_t> controlFaces;  // 3 per face
+    std::vector<Vec3> controlNormals;
+    std::vector<Vec3> controlFaceNormals;
+    std::vector<EdgeEntry> controlEdges;
+    // The two shared corners (control point indices) of each control edge entry,
+    // found once: the simulation moves the points, so positions cannot find them again.
+    std::vector<int32_t> edgeCorners;  // 2 per entry
+    int32_t controlPointCount = 0;
+    int32_t controlFaceCount = 0;
+    int32_t controlEdgeCount = 0;
+};
+
+struct Object {
+    // The mesh as loaded.
+    std::string name;
+    bool isDummy = false;
+    int32_t vertexCount = 0;
+    int32_t faceCount = 0;
+    std::vector<Vec3> vertices;
+    std::vector<float> texCoords;  // (u, v) per vertex
+    std::vector<int32_t> faces;    // a, b, c per face
+    std::vector<uint16_t> faceFlags;
+    std::vector<Vec3> faceNormals;
+    std::vector<Vec3> vertexNormals;
+    Matrix4 meshMatrix;
+    Matrix4 meshMatrixInverse;
+    Vec3 pivot;
+    std::array<Vec3, 8> boundingCorners{};
+    bool hasBounds = false;  // false for dummies and meshes without vertices
+    int32_t parentId = -1;   // the node header's parent index; -1 when no header named it
+    std::string parentName;
+    KeyTrack positionTrack;
+    KeyTrack scaleTrack;
+    RotationTrack rotationTrack;
+
+    // Effect settings from the scene sections.
+    std::array<float, 10> surface{1, 1, 1, 1, 1, 1, 1, 1, 1, 0.1f};  // ambient, diffuse, specular rgb, shininess
+    bool castsShadow = false;
+    std::array<bool, MaxSceneLights> lightShadows{};
+    std::array<float, 3> copyCount{};
+    std::array<float, 3> copySpacing{};
+    float copyTextureScale = 0.0f;
+    bool blended = false;
+    GLenum blendSrc = GL_SRC_ALPHA;
+    GLenum blendDst = GL_ONE;
+    bool flex = false;
+    float flexStiffness = 0.0f;
+    float flexEdgeDamping = 0.0f;
+    float flexBounceValue = 0.0f;
+    float flexMassValue = 0.0f;
+    float flexDamping = 0.0f;
+    Vec3 flexGravity;
+    float flexRadius = 0.0f;
+    float flexTension = 0.0f;
+    int32_t flexSubdivisions = 0;
+    bool flexBoxCollider = true;
+    bool flexNoCollision = false;
+    bool toon = false;
+    GLuint toonRamp = 0;
+    GLenum toonTextureEnv = GL_MODULATE;
+    GLenum toonBlendSrc = GL_DST_COLOR;
+    GLenum toonBlendDst = GL_SRC_COLOR;
+    bool textured = true;
+    GLuint texture = 0;
+    GLenum textureEnv = GL_MODULATE;
+    bool refractMapped = false;
+    GLuint refractTexture = 0;
+    float refractOffset = 0.0f;
+    GLenum refractTextureEnv = GL_REPLACE;
+    bool furMapped = false;
+    GLuint furTexture = 0;
+    GLenum furTextureEnv = GL_MODULATE;
+    int32_t furLayers = 0;
+    float furLength = 0.0f;
+    float furTipAlpha = 0.0f;
+    float furLaxity = 0.0f;
+    Vec3 furDisplacement;
+    std::array<float, 3> furLayerScale{};
+    bool glossMapped = false;
+    GLuint glossTexture = 0;
+    GLenum glossTextureEnv = GL_MODULATE;
+    bool bumpMapped = false;
+    GLuint bumpTexture = 0;
+    GLenum bumpTextureEnv = GL_REPLACE;
+    GLuint bumpTexture2 = 0;
+    GLenum bumpTexture2Env = GL_REPLACE;
+    std::vector<uint8_t> bumpPicture;  // RGBA
+    int32_t bumpPictureWidth = 0;
+    int32_t bumpPictureHeight = 0;
+    bool envMapped = false;
+    GLuint envTexture = 0;
+    GLenum envTextureEnv = GL_REPLACE;
+    int32_t envLinear = 0;  // 0: sphere-like non-linear mapping
+    std::array<float, 4> envPlaneS{};
+    std::array<float, 4> envPlaneT{};
+    int32_t silhouetteWidth = 0;
+    bool silhouetteSmooth = false;
+    bool visible = true;  // false for dummies
+
+    // Vertex frames (VERTEXFX, MORPH): copies of positions and normals.
+    int32_t frameCount = 0;
+    std::vector<std::vector<Vec3>> vertexFrames;
+    std::vector<std::vector<Vec3>> normalFrames;
+    int32_t framesPerVertexFrame = 0;
+    int32_t frameCounter = 0;
+
+    // Produced by the set-up of a finished scene.
+    bool frustumTest = false;
+    std::vector<EdgeEntry> edges;
+    int32_t edgeCount = 0;
+    FlexBody flexBody;
+    // Fur history of flexible furry objects: a ring of vertex snapshots of its own
+    // (vertex frames keep theirs), furHistory.size() snapshots.
+    std::vector<std::vector<Vec3>> furHistory;
+    int32_t furHistoryIndex = 0;
+    std::vector<float> texCoords2;  // bump-mapped objects: second texture coordinates
+    std::vector<Vec3> sTangents;
+    std::vector<Vec3> tTangents;
+};
+
+struct Camera {
+    std::string name;
+    Vec3 position;
+    Vec3 target;
+    float roll = 0.0f;
+    float lens = 0.0f;
+    float zScale = 1.0f;
+    KeyTrack positionTrack;
+    KeyTrack targetTrack;
+    KeyTrack rollTrack;  // value in x
+    KeyTrack fovTrack;   // value in x
+};
+
+struct Attractor {
+    Vec3 position;
+    float strength = 0.0f;
+};
+
+struct Light {
+    std::string name;
+    Vec3 position;
+    std::array<float, 3> colour{};
+    KeyTrack positionTrack;
+    float glowSize = 1.0f;
+    float flareIntensity = 1.0f;
+    float pulseFrequency = 0.0f;
+    float pulsePhase = 0.0f;
+    float pulseAmplitude = 0.0f;
+    Vec3 velocity;
+    std::vector<Attractor> attractors;
+    bool onScreen = true;
+    GLuint streakTexture = 0;
+    GLuint glowTexture = 0;
+    GLenum streakTextureEnv = GL_MODULATE;
+    GLenum glowTextureEnv = GL_MODULATE;
+};
+
+struct Particle {
+    Vec3 position;
+    Vec3 velocity;
+    int32_t life = 0;  // frames left
+    std::array<float, 3> colour{};
+};
+
+struct ParticleSystem {
+    std::string name;  // the light's name, or the pattern
+    int32_t lifetime = 0;
+    int32_t randomLifetime = 0;
+    int32_t particleCount = 0;
+    std::vector<Attractor> attractors;
+    float size = 0.0f;
+    float randomPosition = 0.0f;
+    float randomVelocity = 0.0f;
+    std::vector<Particle> particles;
+    Vec3 emitter;
+    Vec3 velocity;
+    Vec3 gravity;
+    std::array<float, 3> colour{};  // negative c: random in [0, -c)
+    GLenum blendSrc = GL_SRC_ALPHA;
+    GLenum blendDst = GL_ONE;
+    bool viewTest = false;
+    bool enabled = true;
+    bool invertGrowth = false;
+    std::array<Vec3, 8> corners{};
+    GLuint texture = 0;
+    GLenum textureEnv = GL_MODULATE;
+};
+
+struct Scene {
+    std::string name;
+    std::vector<Object> objects;
+    std::vector<Camera> cameras;
+    std::vector<Light> lights;  // at most MaxSceneLights
+    std::vector<ParticleSystem> particleSystems;
+    std::array<float, 3> ambient{};
+    std::array<float, 3> fogColour{};
+    float fogDensity = 0.5f;
+    float fogStart = 10.0f;
+    float fogEnd = 50.0f;
+    int32_t activeCamera = 0;
+    int32_t keyframeStart = 0;
+    int32_t keyframeEnd = 0;
+    bool shadow = false;
+    bool addShadow = false;
+    bool ambientOn = true;
+    bool fogOn = false;
+    float shadowStrength = 0.5f;
+    int32_t terrainIndex = -1;
+};
+
+// Every scene of the production, in definition order; filled by loading stage 2.
+extern std::vector<Scene> SceneList;
+
+// The eight corners of a box in the order the renderer reads them: (min x, min y,
+// min z), (min x, min y, max z), (max x, min y, min z), ... (max x, max y, max z).
+std::array<Vec3, 8> boxCorners(const Vec3& lo, const Vec3& hi);
