@@ -233,7 +233,22 @@ FlexStatus prepareFlex(Object& o, float stiffness, float edgeDamping, float boun
     return FlexStatus::Ready;
 }
 
+namespace {
+// A body whose arrays do not match its counts was not made by prepareFlex: leave it.
+bool bodyComplete(const Object& o) {
+    const FlexBody& b = o.flexBody;
+    const size_t points = size_t(b.controlPointCount), faces = size_t(b.controlFaceCount);
+    const size_t edges = size_t(b.controlEdgeCount);
+    return b.live.points.size() == points && b.controlNormals.size() == points && b.normalSums.size() == points &&
+           b.coincidentNext.size() == points && b.controlFaces.size() == faces * 3 &&
+           b.controlFaceNormals.size() == faces && b.faceCurves.size() == faces && b.edgeCorners.size() == edges * 2 &&
+           o.vertices.size() == edges * size_t(b.subdivisions) &&
+           o.faces.size() == faces * size_t(3 * b.subdivisions - 5) * 3 && o.faceNormals.size() * 3 == o.faces.size();
+}
+}  // namespace
+
 void computeControlNormals(Object& o) {
+    if (!bodyComplete(o)) return;
     FlexBody& b = o.flexBody;
     const std::vector<Vec3>& p = b.live.points;
     std::vector<Vec3>& sums = b.normalSums;
@@ -260,7 +275,7 @@ void computeControlNormals(Object& o) {
 void rebuildFlexMesh(Object& o) {
     FlexBody& b = o.flexBody;
     const int32_t n = b.subdivisions;
-    if (n < MinFlexSubdivisions || b.controlEdgeCount == 0) return;
+    if (n < MinFlexSubdivisions || b.controlEdgeCount == 0 || !bodyComplete(o)) return;
     const std::vector<Vec3>& p = b.live.points;
     const std::vector<Vec3>& normal = b.controlNormals;
     // One track serves every curve; its three key slots are made once.

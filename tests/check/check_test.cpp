@@ -507,7 +507,7 @@ TEST_F(Check, FindingsTable) {
           {"error", "scr\\scriptqr.ini:11", "value 3 (colour): \"?\" is an invalid float"},
           {"warning", "scr\\scriptqr.ini:12", "a second SCENENAME in one [3DS] section"},
           {"error", "scr\\scriptqr.ini:12", "model \"M\\GONE.3DS\" is not in quoril.dat or on disk"},
-          {"warning", "scr\\scriptqr.ini:14", "FOG comes before this section's SCENENAME, so it acts on the scene above (\"M\\GONE.3DS\")"},
+          {"warning", "scr\\scriptqr.ini:14", "FOG comes before this section's SCENENAME, after the scene above (\"M\\GONE.3DS\") was set up; the player skips it"},
           {"error", "scr\\scriptqr.ini:15", "model \"M\\JUNK.3DS\" does not start with a 3DS main chunk"},
           {"warning", "scr\\scriptqr.ini:16", "MORPH scale needs values 2-4"},
           {"warning", "scr\\scriptqr.ini:18", "SURFACE comes before any CURRENTOBJ"},
