@@ -64,7 +64,7 @@ void touchObject(const Object& o) {
         std::vector<Vec3> faceNormals(size_t(o.faceCount)), sums(size_t(o.vertexCount));
         faceNormalPass(o.vertices, o.faces, faceNormals, sums);
         sharedPositionNormalsReference(o.vertices, sums);
-        check(std::memcmp(sums.data(), o.vertexNormals.data(), sums.size() * sizeof(Vec3)) == 0);
+        check(sums.empty() || std::memcmp(sums.data(), o.vertexNormals.data(), sums.size() * sizeof(Vec3)) == 0);
     }
 }
 
