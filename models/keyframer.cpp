@@ -56,11 +56,12 @@ void readNodeHeader(LoadState& s, const Chunk& c) {
     s.previousName = name;
 }
 
-// The instance name of a dummy renames the object its header found.
+// The instance name of a dummy renames the object its header found. Without one it
+// renames nothing and changes nothing, so the node's other chunks stay unclaimed.
 void readInstanceName(LoadState& s, const Chunk& c) {
+    if (s.headerObject < 0) return;
     ByteReader r = readerAt(s, size_t(c.dataStart()));
     s.currentName = readName(r);
-    if (s.headerObject < 0) return;
     s.scene->objects[size_t(s.headerObject)].name = s.currentName;
     s.previousName = s.currentName;
 }
