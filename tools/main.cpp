@@ -6,7 +6,7 @@
 
 namespace {
 // Every command, in the order --help lists them.
-const ToolCommand* const Commands[] = {&CatCommand,  &CheckCommand, &ImgCommand, &LiveCommand, &LsCommand,
+const ToolCommand* const Commands[] = {&Model3dsCommand, &CatCommand,  &CheckCommand, &ImgCommand, &LiveCommand, &LsCommand,
                                        &PackCommand, &SqpCommand,   &SynthCommand, &TexCommand};
 }  // namespace
 
