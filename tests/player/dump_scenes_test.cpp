@@ -7,6 +7,7 @@
 
 #include "models/chunk_ids.h"
 #include "platform/display.h"
+#include "render/vecmath.h"
 #include "resources/bytes.h"
 #include "test_support.h"
 
