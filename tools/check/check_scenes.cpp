@@ -279,10 +279,12 @@ struct SceneWalk {
     void bumpPicture(const DefinitionLine& l, const std::string& file) {
         int w = 0, h = 0, bits = 0;
         const Resource* r = namedFile(report, l.number, "bump picture", file);
-        if (r && checkPicture(report, l.number, file, *r, w, h, bits) && bits != 24)
-            report.add(Severity::Error, DefinitionName, l.number,
-                       "bump picture " + quoted(file) + " has " + std::to_string(bits) +
-                           " bits per pixel; the bump map needs a 24-bit picture");
+        // Grey pictures are widened to four bytes a pixel; the sides must be powers of
+        // two for the animation, or set-up drops the picture.
+        auto powerOfTwo = [](int v) { return v > 0 && (v & (v - 1)) == 0; };
+        if (r && checkPicture(report, l.number, file, *r, w, h, bits) && (!powerOfTwo(w) || !powerOfTwo(h)))
+            warn(l, "bump picture " + quoted(file) + " is " + std::to_string(w) + "x" + std::to_string(h) +
+                        "; sides that are not powers of two are not animated");
     }
 
     void lights(const DefinitionLine& l) {
