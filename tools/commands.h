@@ -22,3 +22,4 @@ extern const ToolCommand ImgCommand;                          // tools/img
 extern const ToolCommand SynthCommand;                        // tools/synth
 extern const ToolCommand CheckCommand;                        // tools/check
 extern const ToolCommand LiveCommand;                         // tools/live
+extern const ToolCommand ModelCommand;                        // tools/model
