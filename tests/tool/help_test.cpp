@@ -57,7 +57,8 @@ TEST(ToolHelp, BadWordsAreUsageErrorsWithStatusTwo) {
     // One usage error per command; every listed command needs one here.
     const std::map<std::string, std::string> badWords = {
         {"cat", "two names"},       {"check", "--no-such-option"}, {"img", "nonsense"},
-        {"live", "nonsense"},       {"ls", "two packages"},        {"pack", "nonsense"},
+        {"live", "nonsense"},       {"ls", "two packages"},        {"model", "nonsense"},
+        {"pack", "nonsense"},
         {"sqp", "nonsense"},        {"synth", "nonsense"},         {"tex", "nonsense"},
     };
     std::set<std::string> covered;

@@ -2,6 +2,7 @@
 // blocks with their geometry, generators and keys; then checks what needs the whole
 // text (face indices, parents, camera and light positions).
 #include <cfloat>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -79,7 +80,8 @@ bool parseDouble(std::string_view w, double& v) {
     return ec == std::errc() && ptr == last && std::isfinite(v);
 }
 
-// Decimal, or hexadecimal after 0x.
+// Decimal, or hexadecimal after 0x. A whole number too long for 64 bits reads as
+// the nearest end of the range, so that the range check reports it.
 bool parseInteger(std::string_view w, int64_t& v) {
     int base = 10;
     if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
@@ -89,7 +91,10 @@ bool parseInteger(std::string_view w, int64_t& v) {
         w.remove_prefix(1);
     }
     auto [ptr, ec] = std::from_chars(w.data(), w.data() + w.size(), v, base);
-    return !w.empty() && ec == std::errc() && ptr == w.data() + w.size();
+    if (w.empty() || ptr != w.data() + w.size()) return false;
+    if (ec == std::errc::result_out_of_range) v = w[0] == '-' ? INT64_MIN : INT64_MAX;
+    else if (ec != std::errc()) return false;
+    return true;
 }
 
 struct Parser {
@@ -504,6 +509,7 @@ struct Parser {
                 return fail(l.number, "unknown key setting " + quote(l.words[i]) +
                                           "; a key takes tension, continuity, bias, easeto and easefrom");
             if (key.splineFlags & (1u << bit)) return fail(l.number, quote(l.words[i]) + " is given twice");
+            if (i + 1 >= l.words.size()) return fail(l.number, quote(l.words[i]) + " needs a value");
             key.splineFlags = uint16_t(key.splineFlags | (1u << bit));
             if (!floatValue(l, i + 1, key.spline[size_t(bit)])) return false;
         }
