@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "model_test_util.h"
 #include "test_support.h"
@@ -51,4 +52,24 @@ TEST(ModelTool, SameSourceSameBytesAndFaultsWriteNothing) {
     EXPECT_NE(err.find("cannot read missing.model"), std::string::npos) << err;
     EXPECT_EQ(tool(dir, "scene.model", &err), 2);
     EXPECT_NE(err.find("usage: gltolv-tool model SRC OUT.3DS"), std::string::npos) << err;
+}
+
+TEST(ModelTool, TheDocumentedExampleCompiles) {
+    std::ifstream in(std::string(GLTOLV_SOURCE_DIR) + "/docs/model-format.md");
+    const std::string doc{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t from = doc.find("## A complete example\n"), to = doc.find("\n## Lines");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    // The indented block, without its four spaces of indentation.
+    std::istringstream section(doc.substr(from, to - from));
+    std::string text, line;
+    while (std::getline(section, line))
+        if (line.rfind("    ", 0) == 0) text += line.substr(4) + "\n";
+    const ModelSource m = modeltest::parse(text);
+    size_t vertices = 0;
+    for (const SourceObject& o : m.objects) vertices += o.vertices.size();
+    EXPECT_EQ(m.objects.size(), 4u);
+    EXPECT_EQ(vertices, 465u);
+    EXPECT_EQ(m.cameras.size(), 1u);
+    EXPECT_EQ(m.lights.size(), 2u);
 }
