@@ -178,7 +178,7 @@ TEST(ModelChunks, RotationKeysMultiplyBackToTheSourceOrientations) {
     struct Abs {
         double degrees, x, y, z;
     };
-    std::vector<Abs> keys = {{0, 0, 0, 1},  {90, 0, 0, 1},   {270, 1, 1, 0},
+    std::vector<Abs> keys = {{0, 0, 0, 1},    {90, 0, 0, 1},         {270, 1, 1, 0},
                              {-120, 0, 2, 0}, {359, 0.3, -0.2, 0.9}, {10, -1, 0, 0}};
     for (int i = 0; i < 400; ++i) keys.push_back({10.0 + 37.0 * i, std::sin(i * 0.7), std::cos(i * 0.3), 0.5});
     std::string text = "dummy D\n";
@@ -210,10 +210,10 @@ TEST(ModelChunks, RotationKeysMultiplyBackToTheSourceOrientations) {
 
 TEST(ModelChunks, KeylessNodesGetTheKeysOfWhereTheyStand) {
     // A mesh with turned local axes, an origin and a pivot; a dummy; a camera.
-    const Chunk main = modeltest::walkFile(modeltest::compile(
-        "mesh M\n  box\n  axes 0 1 0  -1 0 0  0 0 1\n  origin 1 2 3\n  pivot 0.5 0 0\n"
-        "dummy D\n  pivot 4 4 4\n"
-        "camera C\n  position 0 -5 0\n  target 0 0 0\n  lens 36\n"));
+    const Chunk main = modeltest::walkFile(
+        modeltest::compile("mesh M\n  box\n  axes 0 1 0  -1 0 0  0 0 1\n  origin 1 2 3\n  pivot 0.5 0 0\n"
+                           "dummy D\n  pivot 4 4 4\n"
+                           "camera C\n  position 0 -5 0\n  target 0 0 0\n  lens 36\n"));
     const Chunk& kf = *main.child(0xB000);
     // The pivot point stays where it is in the mesh: origin + pivot along the axes.
     const Chunk& m = node(kf, 0);
@@ -238,12 +238,12 @@ TEST(ModelChunks, KeylessNodesGetTheKeysOfWhereTheyStand) {
 
 TEST(ModelChunks, NodesAreDepthFirstWithTheirParentsIds) {
     // Declared children first: the file still lists every parent before its children.
-    const Chunk main = modeltest::walkFile(modeltest::compile(
-        "mesh Leaf\n  box\n  parent Arm\n"
-        "dummy Arm\n  parent Root\n"
-        "mesh Root\n  box\n"
-        "dummy Other\n"
-        "mesh Twig\n  box\n  parent Root\n"));
+    const Chunk main =
+        modeltest::walkFile(modeltest::compile("mesh Leaf\n  box\n  parent Arm\n"
+                                               "dummy Arm\n  parent Root\n"
+                                               "mesh Root\n  box\n"
+                                               "dummy Other\n"
+                                               "mesh Twig\n  box\n  parent Root\n"));
     const Chunk& kf = *main.child(0xB000);
     const struct {
         const char* name;

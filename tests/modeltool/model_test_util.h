@@ -58,9 +58,15 @@ struct Chunk {
 // zero-terminated name.
 inline int prefixOf(uint16_t id) {
     switch (id) {
-    case 0x4D4D: case 0x3D3D: case 0x2100: case 0x4100: case 0xB000:
-    case 0xB002: case 0xB003: case 0xB004: case 0xB005:
-        return 0;
+    case 0x4D4D:
+    case 0x3D3D:
+    case 0x2100:
+    case 0x4100:
+    case 0xB000:
+    case 0xB002:
+    case 0xB003:
+    case 0xB004:
+    case 0xB005: return 0;
     case 0x4000: return -2;
     case 0x4600: return 12;
     default: return -1;

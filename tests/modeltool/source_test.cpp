@@ -84,7 +84,8 @@ TEST(ModelSourceRead, FaultsNameTheirLine) {
         {box + "ambient 1 1 1\nambient 0 0 0\n", 4, "'ambient' is already given on line 3"},
         {box + "frames 10 5\n", 3, "the last frame comes before the first"},
         {box + "frames -1 5\n", 3, "a frame must be from 0 to 2147483647"},
-        {"mesh A\n  v 0 0 0\n  v 1 0 0\n  v 0 1 0\n  f 0 1 3\n", 5, "vertex index 3 is past the last vertex of mesh 'A' (it has 3)"},
+        {"mesh A\n  v 0 0 0\n  v 1 0 0\n  v 0 1 0\n  f 0 1 3\n", 5,
+         "vertex index 3 is past the last vertex of mesh 'A' (it has 3)"},
         {"mesh A\n  box\n  f 0 1 65535\n", 3, "a vertex index must be from 0 to 65534"},
         {"mesh A\n  box\n  f 0 1 2 70000\n", 3, "face flags must be from 0 to 65535"},
         {"mesh A\n  v 0 0 0 1\n", 2, "'v' takes X Y Z or X Y Z U V"},
@@ -96,8 +97,10 @@ TEST(ModelSourceRead, FaultsNameTheirLine) {
         {"mesh A\n  sphere segments 2\n", 2, "'sphere' segments must be from 3 to 1024, not '2'"},
         {"mesh A\n  sphere rings 99999999999999999999999\n", 2, "'sphere' rings must be from 2 to 1024"},
         {"mesh A\n  grid segments 1 0\n", 2, "'grid' segments must be from 1 to 1024"},
-        {"mesh A\n  grid segments 300 300\n", 2, "mesh 'A' would have 90601 vertices and 180000 faces; a mesh holds at most 65535"},
-        {"mesh A\n  sphere height 2\n", 2, "'sphere' has no setting 'height'; it takes radius, segments, rings, axis, at"},
+        {"mesh A\n  grid segments 300 300\n", 2,
+         "mesh 'A' would have 90601 vertices and 180000 faces; a mesh holds at most 65535"},
+        {"mesh A\n  sphere height 2\n", 2,
+         "'sphere' has no setting 'height'; it takes radius, segments, rings, axis, at"},
         {"mesh A\n  box radius 2\n", 2, "'box' has no setting 'radius'"},
         {"mesh A\n  box size 1 0 1\n", 2, "'box' size must be above 0, not '0'"},
         {"mesh A\n  cylinder caps maybe\n", 2, "'cylinder' caps must be yes or no"},
@@ -106,7 +109,8 @@ TEST(ModelSourceRead, FaultsNameTheirLine) {
         {"mesh A\n  sphere at 0 0\n", 2, "'sphere' needs more values"},
         {"mesh A\n  box\n  box at 0 0 0 at 1 1 1\n", 3, "'box' has 'at' twice"},
         {"mesh A\n  box\n  key fov 0 45\n", 3, "a mesh has no 'fov' keys; it takes position, rotation or scale"},
-        {"light L\n  position 0 0 0\n  key rotation 0 0 0 0 1\n", 3, "a light has no 'rotation' keys; it takes position"},
+        {"light L\n  position 0 0 0\n  key rotation 0 0 0 0 1\n", 3,
+         "a light has no 'rotation' keys; it takes position"},
         {"mesh A\n  box\n  key\n", 3, "'key' needs a kind"},
         {"mesh A\n  box\n  key position 0 1 2\n", 3, "'key position' takes FRAME X Y Z"},
         {"mesh A\n  box\n  key position -5 1 2 3\n", 3, "a frame must be from 0"},
@@ -115,7 +119,8 @@ TEST(ModelSourceRead, FaultsNameTheirLine) {
         {"mesh A\n  box\n  key position 0 1 2 3 bias 1 bias 2\n", 3, "'bias' is given twice"},
         {"mesh A\n  box\n  key scale 10 1 1 1\n  key scale 10 2 2 2\n", 4, "frame 10 follows frame 10 (line 3)"},
         {"mesh A\n  box\n  key rotation 0 45 0 0 0\n", 3, "a rotation axis must not be (0, 0, 0)"},
-        {"mesh A\n  box\n  key rotation 0 0 0 0 1\n  key rotation 9 360 1 0 0\n", 4, "a whole turn from the key before (line 3)"},
+        {"mesh A\n  box\n  key rotation 0 0 0 0 1\n  key rotation 9 360 1 0 0\n", 4,
+         "a whole turn from the key before (line 3)"},
         {"mesh A\n  box\n  parent Nobody\n", 3, "no mesh or dummy is named 'Nobody'"},
         {"mesh A\n  box\n  parent L\nlight L\n  position 0 0 0\n", 3, "'L' is a camera or a light"},
         {"mesh A\n  box\n  parent A\n", 3, "the parents of 'A' lead back to itself"},
@@ -140,7 +145,8 @@ TEST(ModelSourceRead, FaultsNameTheirLine) {
 
 TEST(ModelSourceRead, LightsAndSizeHaveCeilings) {
     std::string lights;
-    for (int i = 0; i < 9; ++i) lights += "light L" + std::to_string(i) + "\n  position 0 0 " + std::to_string(i) + "\n";
+    for (int i = 0; i < 9; ++i)
+        lights += "light L" + std::to_string(i) + "\n  position 0 0 " + std::to_string(i) + "\n";
     ModelSource m;
     std::string error;
     EXPECT_FALSE(parseModelSource(lights, m, error));

@@ -133,8 +133,10 @@ void cylinder(Emitter& e) {
         }
         for (int32_t j = 0; j < n; ++j) {
             const size_t a = centre + 1 + size_t(j), b = centre + 1 + size_t((j + 1) % n);
-            if (side == 0) e.face(centre, a, b);
-            else e.face(centre, b, a);
+            if (side == 0)
+                e.face(centre, a, b);
+            else
+                e.face(centre, b, a);
         }
     }
 }
@@ -180,21 +182,11 @@ Generator defaultGenerator(GeneratorKind kind) {
 void generatorCounts(const Generator& g, int64_t& vertices, int64_t& faces) {
     const int64_t n = g.segments;
     switch (g.kind) {
-    case GeneratorKind::Box:
-        vertices = 24, faces = 12;
-        break;
-    case GeneratorKind::Sphere:
-        vertices = 2 * n + (g.rings - 1) * (n + 1), faces = 2 * n * (g.rings - 1);
-        break;
-    case GeneratorKind::Cylinder:
-        vertices = g.caps ? 4 * n + 4 : 2 * n + 2, faces = g.caps ? 4 * n : 2 * n;
-        break;
-    case GeneratorKind::Torus:
-        vertices = (n + 1) * (g.sides + 1), faces = 2 * n * g.sides;
-        break;
-    case GeneratorKind::Grid:
-        vertices = (n + 1) * (g.segmentsY + 1), faces = 2 * n * g.segmentsY;
-        break;
+    case GeneratorKind::Box: vertices = 24, faces = 12; break;
+    case GeneratorKind::Sphere: vertices = 2 * n + (g.rings - 1) * (n + 1), faces = 2 * n * (g.rings - 1); break;
+    case GeneratorKind::Cylinder: vertices = g.caps ? 4 * n + 4 : 2 * n + 2, faces = g.caps ? 4 * n : 2 * n; break;
+    case GeneratorKind::Torus: vertices = (n + 1) * (g.sides + 1), faces = 2 * n * g.sides; break;
+    case GeneratorKind::Grid: vertices = (n + 1) * (g.segmentsY + 1), faces = 2 * n * g.segmentsY; break;
     }
 }
 

@@ -92,8 +92,10 @@ bool parseInteger(std::string_view w, int64_t& v) {
     }
     auto [ptr, ec] = std::from_chars(w.data(), w.data() + w.size(), v, base);
     if (w.empty() || ptr != w.data() + w.size()) return false;
-    if (ec == std::errc::result_out_of_range) v = w[0] == '-' ? INT64_MIN : INT64_MAX;
-    else if (ec != std::errc()) return false;
+    if (ec == std::errc::result_out_of_range)
+        v = w[0] == '-' ? INT64_MIN : INT64_MAX;
+    else if (ec != std::errc())
+        return false;
     return true;
 }
 
@@ -106,7 +108,7 @@ struct Parser {
     std::map<std::string, int> blockOnce;  // statements given once per block, with their lines
     std::map<std::string, int> topOnce;
     std::map<std::string, int> names;  // every name given, with its line
-    int64_t fileBytes = 0;  // an upper bound of the file's size so far
+    int64_t fileBytes = 0;             // an upper bound of the file's size so far
 
     bool fail(int line, const std::string& message) {
         error = "line " + std::to_string(line) + ": " + message;
@@ -116,7 +118,8 @@ struct Parser {
     // A statement that may appear once (per block or in the whole text).
     bool once(std::map<std::string, int>& seen, const Line& l) {
         auto [it, fresh] = seen.emplace(std::string(l.words[0]), l.number);
-        if (!fresh) return fail(l.number, quote(l.words[0]) + " is already given on line " + std::to_string(it->second));
+        if (!fresh)
+            return fail(l.number, quote(l.words[0]) + " is already given on line " + std::to_string(it->second));
         return true;
     }
 
@@ -191,8 +194,8 @@ struct Parser {
         if (w == "camera") return openBlock(l, Block::Camera);
         if (w == "light") return openBlock(l, Block::Light);
         static const std::set<std::string_view> inner = {
-            "v",     "f",     "flags",  "axes",   "origin", "pivot", "parent", "key",  "box",   "sphere",
-            "cylinder", "torus", "grid", "position", "target", "roll", "lens", "colour", "color"};
+            "v",        "f",     "flags", "axes",     "origin", "pivot", "parent", "key",    "box",  "sphere",
+            "cylinder", "torus", "grid",  "position", "target", "roll",  "lens",   "colour", "color"};
         if (inner.count(w))
             return fail(l.number, quote(w) + " belongs inside a mesh, dummy, camera or light block: indent it");
         return fail(l.number, "unknown statement " + quote(w));
@@ -210,10 +213,12 @@ struct Parser {
         // The loader names its dummy placeholders so; a mesh of that name would be taken for one.
         if (upper == "$$$DUMMY") return fail(l.number, quote(name) + " is reserved for the file's dummy nodes");
         auto [it, fresh] = names.emplace(name, l.number);
-        if (!fresh) return fail(l.number, "the name " + quote(name) + " is already used on line " + std::to_string(it->second));
+        if (!fresh)
+            return fail(l.number, "the name " + quote(name) + " is already used on line " + std::to_string(it->second));
         const size_t nodes = model.objects.size() + 2 * model.cameras.size() + model.lights.size();
         if (nodes + (b == Block::Camera ? 2 : 1) > MaxNodes)
-            return fail(l.number, "a model holds at most " + std::to_string(MaxNodes) + " keyframer nodes (a camera takes two)");
+            return fail(l.number,
+                        "a model holds at most " + std::to_string(MaxNodes) + " keyframer nodes (a camera takes two)");
         if (!grow(l, BlockBytes)) return false;
         block = b;
         blockOnce.clear();
@@ -306,8 +311,7 @@ struct Parser {
                 return true;
             }
             break;
-        case Block::None:
-            break;
+        case Block::None: break;
         }
         if (w == "ambient" || w == "frames" || w == "mesh" || w == "dummy" || w == "camera" || w == "light")
             return fail(l.number, quote(w) + " is a top-level statement: start it at the left margin");
@@ -354,7 +358,9 @@ struct Parser {
         if (!once(blockOnce, l) || !wordCount(l, 9, "XX XY XZ  YX YY YZ  ZX ZY ZZ") || !vec3(l, 1, a[0]) ||
             !vec3(l, 4, a[1]) || !vec3(l, 7, a[2]))
             return false;
-        auto dot = [](const Vec3& p, const Vec3& q) { return double(p.x) * q.x + double(p.y) * q.y + double(p.z) * q.z; };
+        auto dot = [](const Vec3& p, const Vec3& q) {
+            return double(p.x) * q.x + double(p.y) * q.y + double(p.z) * q.z;
+        };
         bool ok = true;
         for (int i = 0; i < 3; ++i) {
             ok = ok && std::fabs(std::sqrt(dot(a[size_t(i)], a[size_t(i)])) - 1.0) <= AxesTolerance;
@@ -396,10 +402,14 @@ struct Parser {
                 std::string_view a = l.words[i + 1];
                 g.flipAxis = !a.empty() && a[0] == '-';
                 if (g.flipAxis) a.remove_prefix(1);
-                if (a == "x") g.axis = 0;
-                else if (a == "y") g.axis = 1;
-                else if (a == "z") g.axis = 2;
-                else return fail(l.number, what + " must be x, y or z (or -x, -y, -z), not " + quote(l.words[i + 1]));
+                if (a == "x")
+                    g.axis = 0;
+                else if (a == "y")
+                    g.axis = 1;
+                else if (a == "z")
+                    g.axis = 2;
+                else
+                    return fail(l.number, what + " must be x, y or z (or -x, -y, -z), not " + quote(l.words[i + 1]));
                 i += 2;
             } else if (p == "size" && kind == GeneratorKind::Box) {
                 if (!positive(l, i + 1, g.size.x, what) || !positive(l, i + 2, g.size.y, what) ||
@@ -454,8 +464,9 @@ struct Parser {
         vertices += int64_t(o.vertices.size());
         faces += int64_t(o.faceFlags.size());
         if (vertices > MaxMeshElements || faces > MaxMeshElements)
-            return fail(l.number, "mesh " + quote(o.name) + " would have " + std::to_string(vertices) + " vertices and " +
-                                      std::to_string(faces) + " faces; a mesh holds at most 65535 of each");
+            return fail(l.number, "mesh " + quote(o.name) + " would have " + std::to_string(vertices) +
+                                      " vertices and " + std::to_string(faces) +
+                                      " faces; a mesh holds at most 65535 of each");
         if (!grow(l, 20 * (vertices - int64_t(o.vertices.size())) + 8 * (faces - int64_t(o.faceFlags.size()))))
             return false;
         appendGenerated(g, o.defaultFaceFlags, o);
@@ -470,22 +481,30 @@ struct Parser {
         const char* kinds = "";
         if (block == Block::Mesh || block == Block::Dummy) {
             kinds = "position, rotation or scale";
-            if (kind == "position") track = &object().positionKeys;
-            else if (kind == "scale") track = &object().scaleKeys;
-            else if (kind == "rotation") track = &object().rotationKeys, values = 4, rotation = true;
+            if (kind == "position")
+                track = &object().positionKeys;
+            else if (kind == "scale")
+                track = &object().scaleKeys;
+            else if (kind == "rotation")
+                track = &object().rotationKeys, values = 4, rotation = true;
         } else if (block == Block::Camera) {
             kinds = "position, target, fov or roll";
-            if (kind == "position") track = &camera().positionKeys;
-            else if (kind == "target") track = &camera().targetKeys;
-            else if (kind == "fov") track = &camera().fovKeys, values = 1;
-            else if (kind == "roll") track = &camera().rollKeys, values = 1;
+            if (kind == "position")
+                track = &camera().positionKeys;
+            else if (kind == "target")
+                track = &camera().targetKeys;
+            else if (kind == "fov")
+                track = &camera().fovKeys, values = 1;
+            else if (kind == "roll")
+                track = &camera().rollKeys, values = 1;
         } else {
             kinds = "position";
             if (kind == "position") track = &light().positionKeys;
         }
         if (!track) {
             if (kind.empty()) return fail(l.number, std::string("'key' needs a kind: ") + kinds);
-            return fail(l.number, std::string("a ") + blockWord(block) + " has no " + quote(kind) + " keys; it takes " + kinds);
+            return fail(l.number,
+                        std::string("a ") + blockWord(block) + " has no " + quote(kind) + " keys; it takes " + kinds);
         }
         const std::string what = "'key " + std::string(kind) + "'";
         static const char* const forms[] = {"", "FRAME VALUE", "", "FRAME X Y Z", "FRAME DEGREES AX AY AZ"};
@@ -524,8 +543,10 @@ struct Parser {
             key.value[1] = ax / len, key.value[2] = ay / len, key.value[3] = az / len;
             if (!track->keys.empty()) {
                 const SourceKey& prev = track->keys.back();
-                const QuatD a = quatFromAxisAngleD(prev.value[0] * DegreesToRadians, prev.value[1], prev.value[2], prev.value[3]);
-                const QuatD b = quatFromAxisAngleD(key.value[0] * DegreesToRadians, key.value[1], key.value[2], key.value[3]);
+                const QuatD a =
+                    quatFromAxisAngleD(prev.value[0] * DegreesToRadians, prev.value[1], prev.value[2], prev.value[3]);
+                const QuatD b =
+                    quatFromAxisAngleD(key.value[0] * DegreesToRadians, key.value[1], key.value[2], key.value[3]);
                 if (a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z < -1.0 + OppositeTolerance)
                     return fail(l.number, "this orientation is a whole turn from the key before (line " +
                                               std::to_string(prev.line) +
@@ -541,13 +562,15 @@ struct Parser {
     bool finish() {
         for (const SourceObject& o : model.objects) {
             if (o.isDummy) continue;
-            if (o.vertices.empty()) return fail(o.line, "mesh " + quote(o.name) + " has no vertices: add v lines or a generator");
+            if (o.vertices.empty())
+                return fail(o.line, "mesh " + quote(o.name) + " has no vertices: add v lines or a generator");
             if (o.faceFlags.empty()) return fail(o.line, "mesh " + quote(o.name) + " has no faces");
             for (size_t f = 0; f < o.faceFlags.size(); ++f) {
                 for (size_t k = 0; k < 3; ++k) {
                     if (o.faces[3 * f + k] >= o.vertices.size())
-                        return fail(o.faceLines[f], "vertex index " + std::to_string(o.faces[3 * f + k]) + " is past the last vertex of mesh " +
-                                                        quote(o.name) + " (it has " + std::to_string(o.vertices.size()) + ")");
+                        return fail(o.faceLines[f], "vertex index " + std::to_string(o.faces[3 * f + k]) +
+                                                        " is past the last vertex of mesh " + quote(o.name) +
+                                                        " (it has " + std::to_string(o.vertices.size()) + ")");
                 }
             }
         }
@@ -555,7 +578,8 @@ struct Parser {
         for (SourceCamera& c : model.cameras) {
             if (!c.hasPosition) {
                 if (c.positionKeys.keys.empty())
-                    return fail(c.line, "camera " + quote(c.name) + " needs a position: a 'position' line or position keys");
+                    return fail(c.line,
+                                "camera " + quote(c.name) + " needs a position: a 'position' line or position keys");
                 const auto& v = c.positionKeys.keys[0].value;
                 c.position = {float(v[0]), float(v[1]), float(v[2])};
             }
@@ -571,7 +595,8 @@ struct Parser {
         for (SourceLight& li : model.lights) {
             if (li.hasPosition) continue;
             if (li.positionKeys.keys.empty())
-                return fail(li.line, "light " + quote(li.name) + " needs a position: a 'position' line or position keys");
+                return fail(li.line,
+                            "light " + quote(li.name) + " needs a position: a 'position' line or position keys");
             const auto& v = li.positionKeys.keys[0].value;
             li.position = {float(v[0]), float(v[1]), float(v[2])};
         }
@@ -580,7 +605,8 @@ struct Parser {
             auto widen = [&](const SourceTrack& t) {
                 if (!t.keys.empty()) last = std::max(last, t.keys.back().frame);
             };
-            for (const SourceObject& o : model.objects) widen(o.positionKeys), widen(o.rotationKeys), widen(o.scaleKeys);
+            for (const SourceObject& o : model.objects)
+                widen(o.positionKeys), widen(o.rotationKeys), widen(o.scaleKeys);
             for (const SourceCamera& c : model.cameras)
                 widen(c.positionKeys), widen(c.targetKeys), widen(c.fovKeys), widen(c.rollKeys);
             for (const SourceLight& li : model.lights) widen(li.positionKeys);
@@ -598,7 +624,8 @@ struct Parser {
             auto it = objectIndex.find(o.parent);
             if (it == objectIndex.end()) {
                 if (names.count(o.parent))
-                    return fail(o.parentLine, quote(o.parent) + " is a camera or a light; only meshes and dummies can be parents");
+                    return fail(o.parentLine,
+                                quote(o.parent) + " is a camera or a light; only meshes and dummies can be parents");
                 return fail(o.parentLine, "no mesh or dummy is named " + quote(o.parent));
             }
             // Walking up more steps than there are objects means a loop.

@@ -39,10 +39,11 @@ int modelCommand(const std::vector<std::string>& args) {
         vertices += o.vertices.size();
         faces += o.faceFlags.size();
     }
-    std::printf("wrote %s: %zu meshes (%zu vertices, %zu faces), %zu dummies, %zu cameras, %zu lights, frames %d to %d, "
-                "%zu bytes\n",
-                outPath.c_str(), meshes, vertices, faces, dummies, model.cameras.size(), model.lights.size(),
-                model.firstFrame, model.lastFrame, bytes.size());
+    std::printf(
+        "wrote %s: %zu meshes (%zu vertices, %zu faces), %zu dummies, %zu cameras, %zu lights, frames %d to %d, "
+        "%zu bytes\n",
+        outPath.c_str(), meshes, vertices, faces, dummies, model.cameras.size(), model.lights.size(), model.firstFrame,
+        model.lastFrame, bytes.size());
     return 0;
 }
 

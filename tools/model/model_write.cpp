@@ -195,8 +195,10 @@ std::vector<size_t> depthFirst(const std::vector<SourceObject>& objects) {
     std::vector<std::vector<size_t>> children(objects.size());
     std::vector<size_t> roots;
     for (size_t i = 0; i < objects.size(); ++i) {
-        if (objects[i].parent.empty()) roots.push_back(i);
-        else children[index.at(objects[i].parent)].push_back(i);
+        if (objects[i].parent.empty())
+            roots.push_back(i);
+        else
+            children[index.at(objects[i].parent)].push_back(i);
     }
     std::vector<size_t> order;
     std::vector<size_t> stack(roots.rbegin(), roots.rend());
