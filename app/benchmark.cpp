@@ -222,6 +222,11 @@ std::string benchmarkTable(const BenchmarkReport& r) {
     t += format("frames due      %lld\n", static_cast<long long>(r.due));
     t += format("frames drawn    %lld\n", static_cast<long long>(r.drawn));
     t += format("drawn/due       %.2f %%\n", r.ratioPercent());
+    if (!r.startup.empty()) {
+        t += "start-up (ms after the process started):";
+        for (const StartupTime& s : r.startup) t += format(" %s %.0f,", s.name.c_str(), s.ms);
+        t.back() = '\n';
+    }
     if (r.worstSecond >= 0) {
         const SecondCount& w = r.seconds[static_cast<size_t>(r.worstSecond)];
         int32_t at = r.firstFrame + r.worstSecond * FrameRate;
@@ -275,6 +280,10 @@ std::string benchmarkJson(const BenchmarkReport& r) {
     j += format("  \"framesDue\": %lld,\n  \"framesDrawn\": %lld,\n", static_cast<long long>(r.due),
                 static_cast<long long>(r.drawn));
     j += "  \"drawnPercent\": " + jsonNumber(r.ratioPercent()) + ",\n";
+    std::string startup;
+    for (const StartupTime& s : r.startup)
+        startup += (startup.empty() ? "" : ", ") + jsonString(s.name) + ": " + jsonNumber(s.ms);
+    j += "  \"startupMs\": {" + startup + "},\n";
     std::string drawn, due;
     for (size_t k = 0; k < r.seconds.size(); ++k) {
         drawn += (k ? ", " : "") + std::to_string(r.seconds[k].drawn);
@@ -461,6 +470,7 @@ void printReport() {
         return;
     }
     BenchmarkReport report = R.stats.report(CurrentFrame);
+    report.startup = startupTimes();
     std::fputs(benchmarkTable(report).c_str(), stdout);
     std::fflush(stdout);
     if (!R.settings.jsonPath.empty()) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/startup_times.h"
 #include "timeline/effect_call.h"
 
 struct TimelineScript;
@@ -95,6 +96,7 @@ struct BenchmarkReport {
     int32_t fillFrames = 0;                // drawn frames whose fill was measured
     uint64_t fillSamples = 0, fillCleared = 0;
     std::vector<CommandTotal> commands;    // in order of first appearance
+    std::vector<StartupTime> startup;      // start-up steps, ms after the process started
 
     double ratioPercent() const { return due > 0 ? 100.0 * drawn / due : 0.0; }
 };

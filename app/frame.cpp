@@ -15,6 +15,7 @@
 #include "app/loading.h"
 #include "app/screen_text.h"
 #include "app/shell.h"
+#include "app/startup_times.h"
 #include "core/clock.h"
 #include "platform/messages.h"
 #include "platform/sound.h"
@@ -125,6 +126,7 @@ void drawFrame(int32_t p) {
     FramesSinceLoopStart += 1;
     benchmarkMark(BenchmarkMark::PresentStart);
     presentFrame();
+    startupReached(StartupStep::FirstFrame);
     benchmarkFrameDrawn(CurrentFrame);
 }
 
@@ -132,6 +134,7 @@ void frameFunction() {
     if (Loading) {
         loadingStep();
         presentFrame();
+        startupReached(Loading ? StartupStep::LoadingScreen : StartupStep::LoadingDone);
         return;
     }
     int32_t p = clockLoop();

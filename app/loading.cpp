@@ -3,10 +3,13 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "app/screen_text.h"
 #include "app/shell.h"
+#include "app/startup_times.h"
 #include "core/clock.h"
 #include "platform/messages.h"
 #include "platform/sound.h"
@@ -89,6 +92,47 @@ int32_t startFrameFromArgument(const char* text, int32_t, int32_t endFrame) {
 }
 
 namespace {
+constexpr const char* MusicFileName = "quoril.mp3";
+
+enum class SoundStart { NotStarted, Running, NoOutput, NoMusic, Ready };
+SoundStart SoundState = SoundStart::NotStarted;
+std::thread SoundStarter;
+
+// An exit while the thread runs (a fatal error in a loading stage) must not leave it
+// joinable at shutdown.
+void joinSoundStarter() {
+    if (SoundStarter.joinable()) SoundStarter.join();
+}
+}  // namespace
+
+void startSoundInBackground(bool loopMusic) {
+    if (SoundState != SoundStart::NotStarted) return;
+    if (LauncherSettings.soundOutput != SoundOutputChoice::Default) soundSetOutput(LauncherSettings.soundOutput);
+    SoundState = SoundStart::Running;
+    registerExitProcedure(joinSoundStarter);
+    SoundStarter = std::thread([loopMusic] {
+        if (!soundInit(44100, 4))
+            SoundState = SoundStart::NoOutput;
+        else
+            SoundState = soundStreamOpen(MusicFileName, loopMusic) ? SoundStart::Ready : SoundStart::NoMusic;
+    });
+}
+
+void waitForSound() {
+    joinSoundStarter();
+    if (SoundState == SoundStart::NoOutput) fatalError("Couldn't init FMOD!", "FMOD Error", MessageIcon::Warning);
+    if (SoundState == SoundStart::NoMusic) {
+        showMessage("Couldn't load quoril.mp3!", "FMOD Error", MessageIcon::Warning);
+        soundClose();
+        exitProgram(1);
+    }
+    if (SoundState != SoundStart::Ready) return;
+    MusicLengthMs = soundStreamLengthMs();
+    std::fill(std::begin(SpectrumBands), std::end(SpectrumBands), 0.0f);
+    startupReached(StartupStep::MusicOpen);
+}
+
+namespace {
 void musicFailed() {
     showMessage("Couldn't play quoril.mp3!", "FMOD Error", MessageIcon::Warning);
     soundClose();
@@ -109,6 +153,7 @@ void finishLoading() {
     releaseLoadBuffer();
     if (StartTimeGiven)
         MainScript.startFrame = startFrameFromArgument(StartTimeText.c_str(), MainScript.startFrame, MainScript.endFrame);
+    waitForSound();
     startMusic();
     registerExitProcedure(stopMusic);
     CurrentFrame = MainScript.startFrame;

@@ -17,5 +17,14 @@ void drawProgressScreen();
 // is not a number.
 int32_t startFrameFromArgument(const char* text, int32_t scriptStartFrame, int32_t endFrame);
 
+// Opens the sound output and the music ("quoril.mp3") on a thread of their own, so
+// that the progress screen and the loading stages need not wait for them; the
+// music loops in development mode.
+void startSoundInBackground(bool loopMusic);
+// Waits for that thread and reports what failed as the player always has: no
+// output is fatal, no music ends the program. Stage 5 calls it before the music
+// starts.
+void waitForSound();
+
 // Stage 5.
 void finishLoading();

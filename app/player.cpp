@@ -15,9 +15,11 @@
 #include "app/frame.h"
 #include "app/gl_setup.h"
 #include "app/launcher.h"
+#include "app/loading.h"
 #include "app/live_link.h"
 #include "app/options.h"
 #include "app/shell.h"
+#include "app/startup_times.h"
 #include "core/clock.h"
 #include "core/graphics.h"
 #include "platform/display.h"
@@ -30,7 +32,6 @@
 #include "timeline/script.h"
 
 namespace {
-constexpr const char* MusicFileName = "quoril.mp3";
 constexpr const char* PackageFileName = "quoril.dat";
 
 // Opens the data package. Without it the player still reads files on disk (that is
@@ -55,18 +56,6 @@ void openDataPackage() {
                                               : "only the members before the damage can be read");
 }
 constexpr int32_t DebugWindowWidth = 320, DebugWindowHeight = 240;
-
-void startSound(bool debugMode) {
-    if (LauncherSettings.soundOutput != SoundOutputChoice::Default) soundSetOutput(LauncherSettings.soundOutput);
-    if (!soundInit(44100, 4)) fatalError("Couldn't init FMOD!", "FMOD Error", MessageIcon::Warning);
-    if (!soundStreamOpen(MusicFileName, debugMode)) {
-        showMessage("Couldn't load quoril.mp3!", "FMOD Error", MessageIcon::Warning);
-        soundClose();
-        exitProgram(1);
-    }
-    MusicLengthMs = soundStreamLengthMs();
-    std::fill(std::begin(SpectrumBands), std::end(SpectrumBands), 0.0f);
-}
 
 // Lets the toolkit map the window and deliver its first reshape before we draw
 // outside the main loop.
@@ -213,8 +202,10 @@ int runPlayer(int argc, char** argv) {
                       LauncherSettings.fullScreen, GLUT_STENCIL);
     }
 
+    startupReached(StartupStep::DisplayReady);
     if (o.offline()) soundSetFrameClock(true);
-    startSound(DebugMode);
+    // The sound device and the music's scan take a while; loading goes on beside them.
+    startSoundInBackground(DebugMode);
     setFixedState();
     setGraphicsDefaults();
     openDataPackage();

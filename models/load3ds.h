@@ -1,5 +1,7 @@
 // Reads 3D Studio model files (.3DS chunk files) into a scene: meshes, keyframer
 // dummies, cameras, lights, their key tracks, normals and bounding boxes.
+// Materials, effects and drawing set-up are left to the scene sections (scenes/) and
+// the renderer; the chunk layout itself is named in models/chunk_ids.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,12 +11,13 @@
 
 struct Load3dsResult {
     bool ok = true;     // false: the file was refused (the scene keeps what was read)
-    std::string error;  // why, with the byte offset where it helps
+    std::string error;  // why, with the byte offset of the broken chunk
 };
 
-// Loads the model named `name` through the package files into `scene` (whose
-// defaults stay as they are: the scene record is created by its caller). A missing
-// file leaves the scene empty.
+// Loads the model named `name` through the package files into `scene`. The model's
+// parts of the scene (objects, cameras, lights, ambient colour, keyframe range) are
+// replaced; its other fields (name, fog, shadow settings) stay as the caller set them.
+// A missing file, or one that does not start with a main chunk, gives an empty model.
 Load3dsResult load3ds(const char* name, Scene& scene);
 // The same from bytes in memory (tools, tests, fuzzing).
 Load3dsResult load3dsBytes(const uint8_t* data, size_t size, Scene& scene);

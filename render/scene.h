@@ -83,6 +83,7 @@ struct Object {
     int32_t faceCount = 0;
     std::vector<Vec3> vertices;
     std::vector<float> texCoords;  // (u, v) per vertex
+    int32_t texCoordCount = 0;     // entries the texture coordinate chunk filled, from vertex 0
     std::vector<int32_t> faces;    // a, b, c per face
     std::vector<uint16_t> faceFlags;
     std::vector<Vec3> faceNormals;

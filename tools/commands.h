@@ -22,4 +22,5 @@ extern const ToolCommand ImgCommand;                          // tools/img
 extern const ToolCommand SynthCommand;                        // tools/synth
 extern const ToolCommand CheckCommand;                        // tools/check
 extern const ToolCommand LiveCommand;                         // tools/live
+extern const ToolCommand Model3dsCommand;                     // tools/model3ds
 extern const ToolCommand ModelCommand;                        // tools/model

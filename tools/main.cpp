@@ -6,8 +6,8 @@
 
 namespace {
 // Every command, in the order --help lists them.
-const ToolCommand* const Commands[] = {&CatCommand,  &CheckCommand, &ImgCommand,   &LiveCommand, &LsCommand,
-                                       &ModelCommand, &PackCommand, &SqpCommand, &SynthCommand, &TexCommand};
+const ToolCommand* const Commands[] = {&Model3dsCommand, &CatCommand,  &CheckCommand, &ImgCommand, &LiveCommand, &LsCommand,
+                                       &ModelCommand, &PackCommand, &SqpCommand,   &SynthCommand, &TexCommand};
 }  // namespace
 
 // Prints a command's usage lines, each under the program name.

@@ -94,6 +94,10 @@ need(sum(s["drawn"] for s in d["sections"]) == d["framesDrawn"], "sections drawn
 for part in ("commands", "swap", "rest", "total"):
     need(isinstance(d["cpu"][part]["median"], number) and isinstance(d["cpu"][part]["p99"], number), part)
     need(0 <= d["cpu"][part]["median"] <= d["cpu"][part]["p99"], part + " spread")
+steps = d["startupMs"]
+need(list(steps) == ["display", "music open", "loading screen", "loading done", "first frame"], "start-up steps")
+need(0 < steps["display"] <= steps["loading screen"] <= steps["loading done"] <= steps["first frame"], "start-up order")
+need(steps["music open"] <= steps["first frame"], "music before the first frame")
 w = d["worstSecond"]
 need(d["drawnPerSecond"][w["index"]] == w["drawn"] == min(d["drawnPerSecond"]), "worst second")
 if "fill" in d:

@@ -30,7 +30,7 @@ std::set<std::string> listedCommands() {
     ToolRun help = runTool("--help");
     EXPECT_EQ(help.status, 0) << help.err;
     std::set<std::string> commands;
-    static const std::regex usageLine("\n  gltolv-tool ([a-z]+)");
+    static const std::regex usageLine("\n  gltolv-tool ([a-z0-9]+)");
     for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), usageLine); it != std::sregex_iterator();
          ++it)
         commands.insert((*it)[1].str());
@@ -56,6 +56,7 @@ TEST(ToolHelp, EveryListedCommandPrintsItsUsageOnStandardOutput) {
 TEST(ToolHelp, BadWordsAreUsageErrorsWithStatusTwo) {
     // One usage error per command; every listed command needs one here.
     const std::map<std::string, std::string> badWords = {
+        {"3ds", "nonsense"},
         {"cat", "two names"},       {"check", "--no-such-option"}, {"img", "nonsense"},
         {"live", "nonsense"},       {"ls", "two packages"},        {"model", "nonsense"},
         {"pack", "nonsense"},

@@ -1,0 +1,90 @@
+// Fuzz target: the 3DS loader on arbitrary bytes, then every array read within the
+// counts the records give, so that a count larger than its array shows as an
+// overrun; the loader's promises (corners below the vertex count, at most eight
+// lights, no NaN in a mesh matrix) and the hashed shared-position normals against
+// the quadratic ones on small meshes.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "models/load3ds.h"
+#include "models/normals.h"
+
+namespace {
+
+volatile float Sink;
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+void touch(const Vec3& v) { Sink = v.x + v.y + v.z; }
+
+void touchTrack(const KeyTrack& t) {
+    check(t.count >= 0 && t.count <= t.capacity && size_t(t.capacity) == t.keys.size());
+    for (int32_t i = 0; i < t.count; ++i) {
+        touch(t.keys[size_t(i)].value);
+        touch(t.keys[size_t(i)].tangent);
+    }
+}
+
+void touchObject(const Object& o) {
+    check(o.vertexCount >= 0 && o.faceCount >= 0);
+    check(o.vertices.size() == size_t(o.vertexCount) && o.vertexNormals.size() == size_t(o.vertexCount));
+    check(o.texCoords.size() == 2 * size_t(o.vertexCount) && o.texCoordCount <= o.vertexCount);
+    check(o.faces.size() == 3 * size_t(o.faceCount) && o.faceFlags.size() == size_t(o.faceCount));
+    check(o.faceNormals.size() == size_t(o.faceCount));
+    check(o.name.size() <= MaxRecordName && o.parentName.size() <= MaxRecordName);
+    for (int32_t i = 0; i < o.vertexCount; ++i) {
+        touch(o.vertices[size_t(i)]);
+        touch(o.vertexNormals[size_t(i)]);
+        Sink = o.texCoords[2 * size_t(i)] + o.texCoords[2 * size_t(i) + 1];
+    }
+    for (int32_t f = 0; f < o.faceCount; ++f) {
+        for (int k = 0; k < 3; ++k) {
+            const int32_t c = o.faces[3 * size_t(f) + size_t(k)];
+            check(c >= 0 && c < o.vertexCount);
+            touch(o.vertices[size_t(c)]);
+        }
+        touch(o.faceNormals[size_t(f)]);
+        Sink = o.faceFlags[size_t(f)];
+    }
+    for (int i = 0; i < 16; ++i) check(!std::isnan(o.meshMatrix.m[i]) && !std::isnan(o.meshMatrixInverse.m[i]));
+    for (const Vec3& c : o.boundingCorners) touch(c);
+    touchTrack(o.positionTrack);
+    touchTrack(o.scaleTrack);
+    const RotationTrack& r = o.rotationTrack;
+    check(r.count >= 0 && r.count <= r.capacity && size_t(r.capacity) == r.keys.size());
+    for (int32_t i = 0; i < r.count; ++i) Sink = r.keys[size_t(i)].q.w + r.keys[size_t(i)].inControl.x;
+
+    // Small meshes: the hashed pass gives the reference's bits.
+    if (o.vertexCount <= 2000) {
+        std::vector<Vec3> faceNormals(size_t(o.faceCount)), sums(size_t(o.vertexCount));
+        faceNormalPass(o.vertices, o.faces, faceNormals, sums);
+        sharedPositionNormalsReference(o.vertices, sums);
+        check(sums.empty() || std::memcmp(sums.data(), o.vertexNormals.data(), sums.size() * sizeof(Vec3)) == 0);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Scene scene;
+    const Load3dsResult r = load3dsBytes(data, size, scene);
+    check(r.ok == r.error.empty());
+    check(scene.lights.size() <= size_t(MaxSceneLights));
+    for (const Object& o : scene.objects) touchObject(o);
+    for (const Camera& c : scene.cameras) {
+        touchTrack(c.positionTrack);
+        touchTrack(c.targetTrack);
+        touchTrack(c.rollTrack);
+        touchTrack(c.fovTrack);
+    }
+    for (const Light& l : scene.lights) {
+        touch(l.position);
+        touchTrack(l.positionTrack);
+    }
+    return 0;
+}
