@@ -129,6 +129,11 @@ TEST(ModelGenerators, TextureCoordinatesFollowTheDocumentedLayout) {
     // Cylinder sides: v 0 on the top rim, 1 on the bottom one; the caps are planar.
     const ModelSource cy = modeltest::parse("mesh C\n  cylinder radius 1 height 4 segments 4\n");
     const SourceObject& cyl = cy.objects[0];
+    // Quarter turns are exact: four segments make a square prism.
+    for (const Vec3& p : cyl.vertices) {
+        EXPECT_TRUE(p.x == 0 || p.x == 1 || p.x == -1) << p.x;
+        EXPECT_TRUE(p.y == 0 || p.y == 1 || p.y == -1) << p.y;
+    }
     for (size_t i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(cyl.texCoords[2 * i + 1], cyl.vertices[i].z > 0 ? 0.0f : 1.0f) << i;
     for (size_t i = 10; i < cyl.vertices.size(); ++i) {
         EXPECT_NEAR(cyl.texCoords[2 * i], 0.5 + 0.5 * cyl.vertices[i].x, 1e-6) << i;

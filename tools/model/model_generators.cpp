@@ -54,8 +54,21 @@ struct Emitter {
     }
 };
 
-// Angle of step j of n around a circle; j = n gives exactly the angle of j = 0.
-double around(int32_t j, int32_t n) { return TwoPi * double(j % n) / double(n); }
+// Cosine and sine of step j of n around a circle. j = n gives exactly the point of
+// j = 0, and quarter turns are exact, so that a 4-sided cylinder is a square prism
+// without stray 1e-17 coordinates.
+struct Turn {
+    double c, s;
+};
+Turn around(int32_t j, int32_t n) {
+    j %= n;
+    if ((int64_t(j) * 4) % n == 0) {
+        static const Turn Quarters[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        return Quarters[int64_t(j) * 4 / n];
+    }
+    const double a = TwoPi * double(j) / double(n);
+    return {std::cos(a), std::sin(a)};
+}
 
 void box(Emitter& e) {
     // Per face: outward normal n, right r and up t seen from outside (r x t = n),
@@ -92,11 +105,10 @@ void sphere(Emitter& e) {
     };
     pole(r, 0.0);
     for (int32_t i = 1; i < m; ++i) {
-        const double theta = std::numbers::pi * i / m;
+        const Turn theta = around(i, 2 * m);
         for (int32_t j = 0; j <= n; ++j) {
-            const double phi = around(j, n);
-            e.vertex(r * std::sin(theta) * std::cos(phi), r * std::sin(theta) * std::sin(phi), r * std::cos(theta),
-                     double(j) / n, double(i) / m);
+            const Turn phi = around(j, n);
+            e.vertex(r * theta.s * phi.c, r * theta.s * phi.s, r * theta.c, double(j) / n, double(i) / m);
         }
     }
     pole(-r, 1.0);
@@ -113,8 +125,8 @@ void cylinder(Emitter& e) {
     const int32_t n = e.g.segments;
     const double r = e.g.radius, h = 0.5 * e.g.height;
     auto rim = [&](int32_t j, double w, double u, double v) {
-        const double phi = around(j, n);
-        e.vertex(r * std::cos(phi), r * std::sin(phi), w, u, v);
+        const Turn phi = around(j, n);
+        e.vertex(r * phi.c, r * phi.s, w, u, v);
     };
     for (int32_t j = 0; j <= n; ++j) rim(j, h, double(j) / n, 0.0);
     for (int32_t j = 0; j <= n; ++j) rim(j, -h, double(j) / n, 1.0);
@@ -128,8 +140,8 @@ void cylinder(Emitter& e) {
         const size_t centre = e.mesh.vertices.size() - e.base;
         e.vertex(0.0, 0.0, w, 0.5, 0.5);
         for (int32_t j = 0; j < n; ++j) {
-            const double phi = around(j, n);
-            rim(j, w, 0.5 + 0.5 * std::cos(phi), 0.5 + flip * 0.5 * std::sin(phi));
+            const Turn phi = around(j, n);
+            rim(j, w, 0.5 + 0.5 * phi.c, 0.5 + flip * 0.5 * phi.s);
         }
         for (int32_t j = 0; j < n; ++j) {
             const size_t a = centre + 1 + size_t(j), b = centre + 1 + size_t((j + 1) % n);
@@ -145,11 +157,11 @@ void torus(Emitter& e) {
     const int32_t n = e.g.segments, m = e.g.sides;
     const double big = e.g.radius, small = e.g.tube;
     for (int32_t i = 0; i <= n; ++i) {
-        const double phi = around(i, n);
+        const Turn phi = around(i, n);
         for (int32_t j = 0; j <= m; ++j) {
-            const double theta = around(j, m);
-            const double d = big + small * std::cos(theta);
-            e.vertex(d * std::cos(phi), d * std::sin(phi), small * std::sin(theta), double(i) / n, double(j) / m);
+            const Turn theta = around(j, m);
+            const double d = big + small * theta.c;
+            e.vertex(d * phi.c, d * phi.s, small * theta.s, double(i) / n, double(j) / m);
         }
     }
     auto at = [&](int32_t i, int32_t j) { return size_t(i * (m + 1) + j); };
