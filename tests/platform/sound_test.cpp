@@ -12,7 +12,9 @@ namespace {
 std::string tone(const char* name, double seconds, double frequency, double amplitude) {
     static auto dir = makeTempDir("sound");
     std::string p = (dir / name).string();
-    if (!std::filesystem::exists(p)) EXPECT_TRUE(writeSineMp3(p, seconds, frequency, amplitude));
+    if (!std::filesystem::exists(p)) {
+        EXPECT_TRUE(writeSineMp3(p, seconds, frequency, amplitude));
+    }
     return p;
 }
 

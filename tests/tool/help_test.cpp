@@ -58,7 +58,8 @@ TEST(ToolHelp, BadWordsAreUsageErrorsWithStatusTwo) {
     const std::map<std::string, std::string> badWords = {
         {"3ds", "nonsense"},
         {"cat", "two names"},       {"check", "--no-such-option"}, {"img", "nonsense"},
-        {"live", "nonsense"},       {"ls", "two packages"},        {"pack", "nonsense"},
+        {"live", "nonsense"},       {"ls", "two packages"},        {"model", "nonsense"},
+        {"pack", "nonsense"},
         {"sqp", "nonsense"},        {"synth", "nonsense"},         {"tex", "nonsense"},
     };
     std::set<std::string> covered;
