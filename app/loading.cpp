@@ -13,7 +13,9 @@
 #include "core/clock.h"
 #include "platform/messages.h"
 #include "platform/sound.h"
+#include "render/stats.h"
 #include "resources/files.h"
+#include "scenes/sections.h"
 #include "textures/material.h"
 #include "textures/sprite_defs.h"
 #include "timeline/script.h"
@@ -52,7 +54,10 @@ void drawSquare(int32_t i) {
 void loadingStep() {
     switch (LoadStage) {
         case 1: loadMaterials(DefinitionFileName, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)); break;
-        case 2: break;  // scenes
+        case 2:
+            parseSceneSections(DefinitionFileName, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+            ScenesLoaded = int32_t(SceneList.size());
+            break;
         case 3: loadSprites(DefinitionFileName); break;
         case 4: loadTimeline(MainScript, TimelineFileName); break;
         case 5: finishLoading(); break;

@@ -150,6 +150,15 @@ const PlayerOptionRow OptionTable[] = {
          o.exportPath = v[0];
          return true;
      }},
+    {"--dump-scenes", nullptr, "OUT.json",
+     "load the production up to its 3D scenes, write every scene, object,\nlight and particle system to OUT.json "
+     "(keys: docs/dump-scenes.md)\nand exit",
+     true,
+     [](const std::vector<std::string>& v, PlayerOptions& o, std::string&) {
+         o.dumpScenes = true;
+         o.dumpScenesPath = v[0];
+         return true;
+     }},
     {"--benchmark", nullptr, "[OUT.json]",
      "play in real time and print the frames drawn against the frames due\n(per second and per section) and the "
      "main thread's CPU time per\nframe and the start-up times at the end; OUT.json gets the same as JSON",
@@ -288,8 +297,12 @@ bool parsePlayerOptions(int argc, char** argv, PlayerOptions& o, std::string& er
         error = "--snapshot, --export and --frames exclude each other";
         return false;
     }
+    if (o.dumpScenes && (o.snapshot || o.exportVideo || o.exportFrames)) {
+        error = "--dump-scenes only loads: it excludes --snapshot, --export and --frames";
+        return false;
+    }
     if (o.benchmark && o.offline()) {
-        error = "--benchmark plays in real time: it excludes --snapshot, --export and --frames";
+        error = "--benchmark plays in real time: it excludes --snapshot, --export, --frames and --dump-scenes";
         return false;
     }
     if (o.fill && !o.benchmark) {

@@ -33,8 +33,11 @@ struct PlayerOptions {
     std::string benchmarkPath;       // empty: the table only
     bool fill = false;               // --fill (with --benchmark)
 
+    bool dumpScenes = false;         // --dump-scenes OUT.json
+    std::string dumpScenesPath;
+
     // Rendering without real time: every frame with the frame clock, no sound output.
-    bool offline() const { return snapshot || exportVideo || exportFrames; }
+    bool offline() const { return snapshot || exportVideo || exportFrames || dumpScenes; }
     std::vector<std::string> positional;  // words that are not options
 };
 

@@ -11,6 +11,7 @@
 
 #include "app/benchmark.h"
 #include "app/display.h"
+#include "app/dump_scenes.h"
 #include "app/export.h"
 #include "app/frame.h"
 #include "app/gl_setup.h"
@@ -217,6 +218,7 @@ int runPlayer(int argc, char** argv) {
         glutDisplayFunc([] {});
         settleWindow();
         if (o.snapshot) exitProgram(renderSnapshot(o));
+        if (o.dumpScenes) exitProgram(dumpScenesAfterLoading(o.dumpScenesPath));
         ExportRequest request;
         request.output = o.exportPath;
         request.pngFrames = o.exportFrames;

@@ -70,6 +70,18 @@ struct FlexBody {
     // The two shared corners (control point indices) of each control edge entry,
     // found once: the simulation moves the points, so positions cannot find them again.
     std::vector<int32_t> edgeCorners;  // 2 per entry
+    // How each control face's three curves meet, found once at set-up like the
+    // corners above: curve `first`, curve `b` meeting its start, curve `c` meeting its end.
+    struct FaceCurves {
+        int32_t first = 0, b = 0, c = 0;
+        bool bEndsAtStart = false;  // b meets first's start with its last point
+        bool cEndsAtEnd = false;    // c meets first's end with its last point
+    };
+    std::vector<FaceCurves> faceCurves;
+    // Control points that shared a position at set-up, linked in rings; their normals
+    // are summed while they still coincide. normalSums is the scratch for that sum.
+    std::vector<int32_t> coincidentNext;
+    std::vector<Vec3> normalSums;
     int32_t controlPointCount = 0;
     int32_t controlFaceCount = 0;
     int32_t controlEdgeCount = 0;

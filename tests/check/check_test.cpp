@@ -507,7 +507,7 @@ TEST_F(Check, FindingsTable) {
           {"error", "scr\\scriptqr.ini:11", "value 3 (colour): \"?\" is an invalid float"},
           {"warning", "scr\\scriptqr.ini:12", "a second SCENENAME in one [3DS] section"},
           {"error", "scr\\scriptqr.ini:12", "model \"M\\GONE.3DS\" is not in quoril.dat or on disk"},
-          {"warning", "scr\\scriptqr.ini:14", "FOG comes before this section's SCENENAME, so it acts on the scene above (\"M\\GONE.3DS\")"},
+          {"warning", "scr\\scriptqr.ini:14", "FOG comes before this section's SCENENAME, after the scene above (\"M\\GONE.3DS\") was set up; the player skips it"},
           {"error", "scr\\scriptqr.ini:15", "model \"M\\JUNK.3DS\" does not start with a 3DS main chunk"},
           {"warning", "scr\\scriptqr.ini:16", "MORPH scale needs values 2-4"},
           {"warning", "scr\\scriptqr.ini:18", "SURFACE comes before any CURRENTOBJ"},
@@ -522,6 +522,34 @@ TEST_F(Check, FindingsTable) {
           {"warning", "scr\\scriptqr.ini:28", "CURRENTLIGHT \"SPOT\" matches no light"},
           {"warning", "scr\\scriptqr.ini:29", "SIZE needs at least 1 value, has 0"},
           {"warning", "scr\\scriptqr.ini:34", "CURRENTOBJ \"LAMP\" matches no object of scene \"M\\CUT.3DS\""}}},
+        // The player's loader reads the models: what it refuses is named with its place,
+        // and what it read before the fault stays (BOX exists, so CURRENTOBJ finds it).
+        {"models as the loader reads them",
+         "[3DS]\n"
+         "SCENENAME=M\\BROKEN.3DS\n"
+         "[OBJS]\n"
+         "CURRENTOBJ=BOX\n"
+         "[3DS]\n"
+         "SCENENAME=M\\LIGHTS.3DS\n"
+         "[OBJS]\n"
+         "CURRENTOBJ=L\n"
+         "BUMPMAP=FLAT,FLAT,PIC\\GREY.PKI\n"
+         "BUMPMAP=FLAT,FLAT,PIC\\WIDE.PKI\n",
+         "",
+         {{"M/BROKEN.3DS", [] {
+               Bytes editor = namedObject("BOX", 0x4100, 0);
+               append(editor, Bytes{0x00, 0x40, 2, 0, 0, 0});  // a chunk shorter than its header
+               return chunk(0x4D4D, chunk(0x3D3D, editor));
+           }()},
+          {"M/LIGHTS.3DS", model({"L0"}, {"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L9"}, {})},
+          // A grey bump picture is fine; one 24 pixels wide cannot be animated.
+          {"PIC/GREY.PKI", picture(16, 16, true)},
+          {"PIC/WIDE.PKI", picture(24, 16, false)}},
+         {{"error", "scr\\scriptqr.ini:6",
+           "model \"M\\BROKEN.3DS\": chunk 0x4000 at offset 28 has length 2, less than its 6-byte header; the scene "
+           "keeps what was read before it"},
+          {"warning", "scr\\scriptqr.ini:10", "model \"M\\LIGHTS.3DS\" has 8 lights, the most a scene keeps"},
+          {"warning", "scr\\scriptqr.ini:14", "bump picture \"PIC\\WIDE.PKI\" is 24x16; sides that are not powers of two"}}},
         {"timeline names and values",
          "PARAM=GRID,FLAT,MODULATE,1,1,4,4\n[MOVELISTS]\nPARAM=FX,FLAT,64,64\n",
          "track \"x\" { start 0 end 5 layer 70\n"

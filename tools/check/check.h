@@ -67,16 +67,16 @@ void checkTexProgram(CheckReport& report, int line, const std::string& name, con
 bool checkPicture(CheckReport& report, int line, const std::string& name, const Resource& file, int& width,
                   int& height, int& bits);
 
-// Names of a 3DS model as the player's loader would create them (upper case).
+// Names of a 3DS model as the player's loader creates them (upper case).
 struct ModelNames {
     std::vector<std::string> objects;  // meshes and keyframer dummies
     std::vector<std::string> lights;   // at most 8 are kept
     std::vector<std::string> cameras;
-    int lightsInFile = 0;              // lights the file holds, also past the 8th
+    std::string problem;               // the loader's refusal, after what it read
 };
 constexpr int MaxSceneLights = 8;
-// Scans a 3DS model for its names. False (with the reason) when the loader would
-// read nothing from it.
+// Loads a 3DS model with the player's loader for its names. False (with the reason)
+// when the loader reads nothing from it.
 bool scanModel(const std::vector<uint8_t>& bytes, ModelNames& names, std::string& problem);
 
 // ---- The definition file ----

@@ -51,9 +51,12 @@ struct SceneWalk {
                        "model " + quoted(file) + " " + problem + "; the scene stays empty");
             return;
         }
-        if (names.lightsInFile > MaxSceneLights)
-            warn(l, "model " + quoted(file) + " has " + std::to_string(names.lightsInFile) +
-                        " lights; the player keeps the first " + std::to_string(MaxSceneLights));
+        if (!names.problem.empty())
+            report.add(Severity::Error, DefinitionName, l.number,
+                       "model " + quoted(file) + ": " + names.problem + "; the scene keeps what was read before it");
+        if (names.lights.size() >= size_t(MaxSceneLights))
+            warn(l, "model " + quoted(file) + " has " + std::to_string(MaxSceneLights) +
+                        " lights, the most a scene keeps; any further lights in it are ignored");
         s.objects.insert(s.objects.end(), names.objects.begin(), names.objects.end());
         s.lights = names.lights;
         s.cameras = names.cameras;
@@ -63,7 +66,7 @@ struct SceneWalk {
     void startScene(const DefinitionLine& l, const char* key) {
         if (sceneInSection)
             warn(l, std::string("a second ") + key + " in one [" + section +
-                        "] section; the scene above it is never finished (its objects are not set up)");
+                        "] section; the scene above it is set up here and takes no more keys");
         sceneInSection = true;
     }
 
@@ -73,9 +76,13 @@ struct SceneWalk {
             warn(l, l.key + " comes before any scene; the player skips it");
             return false;
         }
-        if (section == "3DS" && !sceneInSection)
-            warn(l, l.key + " comes before this section's SCENENAME, so it acts on the scene above (" +
-                        quoted(scene()->name) + ")");
+        // The scene above was set up at this section's header: soft bodies, shadows and
+        // bump maps asked for now would have nothing prepared, so the player skips the key.
+        if (!sceneInSection) {
+            warn(l, l.key + " comes before this section's SCENENAME, after the scene above (" +
+                        quoted(scene()->name) + ") was set up; the player skips it");
+            return false;
+        }
         return true;
     }
 
@@ -272,10 +279,12 @@ struct SceneWalk {
     void bumpPicture(const DefinitionLine& l, const std::string& file) {
         int w = 0, h = 0, bits = 0;
         const Resource* r = namedFile(report, l.number, "bump picture", file);
-        if (r && checkPicture(report, l.number, file, *r, w, h, bits) && bits != 24)
-            report.add(Severity::Error, DefinitionName, l.number,
-                       "bump picture " + quoted(file) + " has " + std::to_string(bits) +
-                           " bits per pixel; the bump map needs a 24-bit picture");
+        // Grey pictures are widened to four bytes a pixel; the sides must be powers of
+        // two for the animation, or set-up drops the picture.
+        auto powerOfTwo = [](int v) { return v > 0 && (v & (v - 1)) == 0; };
+        if (r && checkPicture(report, l.number, file, *r, w, h, bits) && (!powerOfTwo(w) || !powerOfTwo(h)))
+            warn(l, "bump picture " + quoted(file) + " is " + std::to_string(w) + "x" + std::to_string(h) +
+                        "; sides that are not powers of two are not animated");
     }
 
     void lights(const DefinitionLine& l) {

@@ -1,0 +1,148 @@
+// Fuzz target: the scene sections of a definition file from the fuzz input, with
+// object set-up. Every SCENENAME naming "MODEL" loads a small 3DS model held here
+// (a closed tetrahedron BALL, an open SHEET, three lights) through the real loader;
+// other names load as missing files. The records left behind are checked against
+// what the renderer relies on.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "models/chunk_ids.h"
+#include "models/load3ds.h"
+#include "render/random.h"
+#include "resources/bytes.h"
+#include "resources/files.h"
+#include "scenes/sections.h"
+#include "textures/material.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes chunk(uint16_t id, std::initializer_list<Bytes> parts) {
+    Bytes body;
+    for (const Bytes& p : parts) body.insert(body.end(), p.begin(), p.end());
+    Bytes out;
+    ByteWriter w{out};
+    w.u16(id);
+    w.u32(uint32_t(chunk3ds::HeaderBytes + body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+Bytes name(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text) + 1); }
+
+Bytes floats(std::initializer_list<float> values) {
+    Bytes out;
+    ByteWriter w{out};
+    for (float v : values) w.f32(v);
+    return out;
+}
+
+Bytes mesh(const char* objectName, std::initializer_list<float> xyz, std::initializer_list<uint16_t> corners) {
+    Bytes v, f;
+    ByteWriter vw{v}, fw{f};
+    vw.u16(uint16_t(xyz.size() / 3));
+    for (float c : xyz) vw.f32(c);
+    fw.u16(uint16_t(corners.size() / 3));
+    size_t k = 0;
+    for (uint16_t c : corners) {
+        fw.u16(c);
+        if (++k % 3 == 0) fw.u16(0);
+    }
+    return chunk(chunk3ds::NamedObject,
+                 {name(objectName), chunk(chunk3ds::TriMesh, {chunk(chunk3ds::Vertices, {v}), chunk(chunk3ds::Faces, {f})})});
+}
+
+Bytes light(const char* objectName, float x, float y, float z) {
+    return chunk(chunk3ds::NamedObject,
+                 {name(objectName),
+                  chunk(chunk3ds::Light, {floats({x, y, z}), chunk(chunk3ds::ColourFloat, {floats({1, 0.5f, 0.25f})})})});
+}
+
+const Bytes& model() {
+    static const Bytes bytes = chunk(
+        chunk3ds::Main,
+        {chunk(chunk3ds::Editor,
+               {mesh("Ball", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}),
+                mesh("Sheet", {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 2, 1, 3}), light("Omni01", 1, 2, 3),
+                light("Omni02", -1, 0, 2), light("Spot", 0, 5, 0)})});
+    return bytes;
+}
+
+void loadModel(const std::string& file, Scene& scene) {
+    if (file.find("MODEL") != std::string::npos) load3dsBytes(model().data(), model().size(), scene);
+}
+
+GLuint toonRamp(float, float, float) { return 77; }
+
+bool textureSize(GLuint texture, int32_t& w, int32_t& h) {
+    if (texture == 0) return false;
+    w = h = 64;
+    return true;
+}
+
+bool powerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// What the renderer takes for granted about a set-up object.
+void checkObject(const Object& o) {
+    if (o.vertices.size() != size_t(o.vertexCount) && !o.isDummy) __builtin_trap();
+    if (o.faces.size() < size_t(o.faceCount) * 3) __builtin_trap();
+    for (int32_t i : o.faces)
+        if (i < 0 || i >= o.vertexCount) __builtin_trap();
+    if (o.edgeCount != int32_t(o.edges.size())) __builtin_trap();
+    for (const EdgeEntry& e : o.edges)
+        if (e.face >= o.faceCount || (e.other < OpenEdgeMark && e.other >= o.faceCount)) __builtin_trap();
+    if (o.frameCount != int32_t(o.vertexFrames.size()) || o.frameCount > MaxVertexFrames) __builtin_trap();
+    for (const auto& frame : o.vertexFrames)
+        if (frame.size() != o.vertices.size()) __builtin_trap();
+    if (o.flex) {
+        const FlexBody& b = o.flexBody;
+        if (b.controlEdgeCount <= 0 || b.edgeCorners.size() != size_t(b.controlEdgeCount) * 2) __builtin_trap();
+        if (b.faceCurves.size() != size_t(b.controlFaceCount)) __builtin_trap();
+        if (o.vertexCount != b.subdivisions * b.controlEdgeCount) __builtin_trap();
+        if (o.faceCount != (3 * b.subdivisions - 5) * b.controlFaceCount) __builtin_trap();
+        if (b.subdivisions < MinFlexSubdivisions || b.subdivisions > MaxFlexSubdivisions || b.subdivisions % 2 == 0)
+            __builtin_trap();
+        for (int32_t c : b.edgeCorners)
+            if (c < 0 || c >= b.controlPointCount) __builtin_trap();
+        if (o.furMapped && (o.furHistory.empty() || o.furHistory.size() > size_t(MaxVertexFrames))) __builtin_trap();
+    }
+    for (const auto& snapshot : o.furHistory)
+        if (snapshot.size() != o.vertices.size()) __builtin_trap();
+    if (o.bumpMapped && (o.texCoords2.size() != o.vertices.size() * 2 || o.sTangents.size() != o.vertices.size()))
+        __builtin_trap();
+    if (!o.bumpPicture.empty() &&
+        (!powerOfTwo(o.bumpPictureWidth) || !powerOfTwo(o.bumpPictureHeight) || o.bumpPictureWidth > 64 ||
+         o.bumpPictureHeight > 64 || o.bumpPicture.size() != size_t(o.bumpPictureWidth) * size_t(o.bumpPictureHeight) * 4))
+        __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    SceneList.clear();
+    resetRandomGenerators();
+    MaterialList = {{"STONE", false, 11}, {"GLASS", true, 12}};
+    MemFile file;
+    LoadBytes(file, data, size);
+    SceneSectionInput input;
+    input.windowWidth = 640;
+    input.windowHeight = 480;
+    input.services.loadModel = loadModel;
+    input.services.makeToonRamp = toonRamp;
+    input.services.textureSize = textureSize;
+    SceneParseResult result = parseSceneSectionsFrom(file, input);
+    CloseFile(file);
+    if (result.ok != result.error.empty()) __builtin_trap();
+    if (result.scenesCreated != int32_t(SceneList.size())) __builtin_trap();
+    for (const Scene& s : SceneList) {
+        for (const Object& o : s.objects) checkObject(o);
+        if (s.lights.size() > size_t(MaxSceneLights)) __builtin_trap();
+        for (const ParticleSystem& p : s.particleSystems)
+            if (p.particles.size() != size_t(p.particleCount) || p.particleCount > MaxSystemParticles) __builtin_trap();
+    }
+    SceneList.clear();
+    return 0;
+}

@@ -1,0 +1,59 @@
+// Internal to scenes/: the state of one run of the scene-section reader, shared by
+// the files that handle each section's keys.
+#pragma once
+#include <GL/gl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/scene.h"
+#include "scenes/sections.h"
+
+struct SceneParser {
+    const SceneSectionInput& input;
+    std::string section;
+    std::string pattern;        // CURRENTOBJ and CURRENTLIGHT share it
+    bool pending = false;       // the last scene has not been set up yet
+    bool terrainReported = false;  // this [LODTERRAIN] section was reported
+    int32_t pulseCounter = 1;
+    std::string key;
+    std::vector<std::string> values;
+    std::string lineText;       // the key line, for messages
+    SceneParseResult result;
+
+    explicit SceneParser(const SceneSectionInput& in) : input(in) {}
+
+    size_t count() const { return values.size(); }
+    // The scene keys act on: the last one, while it is not set up yet.
+    Scene* scene();
+    void finishPending();
+
+    // Conversions of value i; false (and the first error kept) when it is no number.
+    bool number(size_t i, float& out);
+    bool integer(size_t i, int32_t& out);
+    bool flag(size_t i, bool& out);
+    bool numbers(size_t from, size_t to, float* out);
+
+    // Object and light selection by the shared pattern (empty selects nothing).
+    bool selects(const std::string& name) const;
+
+    void sectionHeader(const std::string& name);
+    void threeDsKey();
+    void objectKey();
+    void lightKey();
+    void terrainKey();
+    void particleSystems(Scene& scene);
+};
+
+// Texture of the first material named `name`; false when none is.
+bool findTexture(const std::string& name, GLuint& texture, bool* alpha = nullptr);
+// MODULATE / REPLACE; another word leaves `mode` as it was.
+void textureMode(const std::string& word, GLenum& mode);
+// Blend factor words of BLENDFUNC and TOON; other words leave the factor unchanged.
+void sourceFactor(const std::string& word, GLenum& factor);
+void destinationFactor(const std::string& word, GLenum& factor, bool withOneMinusSrcAlpha);
+// Name cut to the records' limit.
+std::string recordName(const std::string& text);
+// Upper case, for names that come from model files.
+std::string upperCase(std::string text);

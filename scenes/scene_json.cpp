@@ -1,0 +1,300 @@
+// JSON of the scene records, one key per line group, numbers exact to the float.
+#include "scenes/scene_json.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Builds one JSON object at a time: key()/value pairs with commas in the right places.
+struct Json {
+    std::string out;
+    std::vector<bool> first{true};
+    int depth = 0;
+
+    void separator() {
+        if (!first.back()) out += ",";
+        first.back() = false;
+        out += "\n" + std::string(size_t(depth) * 2, ' ');
+    }
+    void key(const char* k) {
+        separator();
+        out += "\"";
+        out += k;
+        out += "\": ";
+    }
+    void open(char bracket) {
+        out += bracket;
+        first.push_back(true);
+        ++depth;
+    }
+    void close(char bracket) {
+        --depth;
+        if (!first.back()) out += "\n" + std::string(size_t(depth) * 2, ' ');
+        first.pop_back();
+        out += bracket;
+    }
+    void beginObject(const char* k) {
+        key(k);
+        open('{');
+    }
+    void beginArray(const char* k) {
+        key(k);
+        open('[');
+    }
+    void element() { separator(); }
+
+    static std::string number(double v) {
+        if (!std::isfinite(v)) return "null";
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.9g", v);
+        return buf;
+    }
+    static std::string text(const std::string& s) {
+        std::string q = "\"";
+        for (unsigned char c : s) {
+            if (c == '"' || c == '\\') q += '\\', q += char(c);
+            else if (c < 0x20 || c >= 0x7F) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                q += buf;
+            } else q += char(c);
+        }
+        return q + "\"";
+    }
+    void put(const char* k, double v) { key(k), out += number(v); }
+    void put(const char* k, int32_t v) { key(k), out += std::to_string(v); }
+    void put(const char* k, size_t v) { key(k), out += std::to_string(v); }
+    void put(const char* k, bool v) { key(k), out += v ? "true" : "false"; }
+    void put(const char* k, const std::string& v) { key(k), out += text(v); }
+    void put(const char* k, const char* v) { key(k), out += text(v); }
+    void put(const char* k, const Vec3& v) {
+        key(k), out += "[" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + "]";
+    }
+    template <size_t N>
+    void put(const char* k, const std::array<float, N>& v) {
+        key(k);
+        out += "[";
+        for (size_t i = 0; i < N; ++i) out += (i ? ", " : "") + number(v[i]);
+        out += "]";
+    }
+    void texture(const char* k, GLuint v) { put(k, int32_t(v)); }
+    void glEnum(const char* k, GLenum v) { put(k, enumName(v)); }
+
+    static std::string enumName(GLenum v) {
+        switch (v) {
+            case GL_MODULATE: return "MODULATE";
+            case GL_REPLACE: return "REPLACE";
+            case GL_ONE: return "ONE";
+            case GL_SRC_ALPHA: return "SRC_ALPHA";
+            case GL_ONE_MINUS_SRC_ALPHA: return "ONE_MINUS_SRC_ALPHA";
+            case GL_DST_COLOR: return "DST_COLOR";
+            case GL_SRC_COLOR: return "SRC_COLOR";
+            default: return std::to_string(v);
+        }
+    }
+};
+
+void object(Json& j, const Object& o) {
+    j.open('{');
+    j.put("name", o.name);
+    j.put("dummy", o.isDummy);
+    j.put("visible", o.visible);
+    j.put("vertex_count", o.vertexCount);
+    j.put("face_count", o.faceCount);
+    j.put("frustum_test", o.frustumTest);
+    j.put("pivot", o.pivot);
+    j.put("bounds_min", o.boundingCorners[0]);
+    j.put("bounds_max", o.boundingCorners[7]);
+    j.put("surface", o.surface);
+    j.put("casts_shadow", o.castsShadow);
+    j.put("edge_count", o.edgeCount);
+    size_t open = 0;
+    for (const EdgeEntry& e : o.edges) open += e.other >= OpenEdgeMark;
+    j.put("open_edges", open);
+    j.put("copy_count", o.copyCount);
+    j.put("copy_spacing", o.copySpacing);
+    j.put("copy_texture_scale", double(o.copyTextureScale));
+    j.put("blended", o.blended);
+    j.glEnum("blend_src", o.blendSrc);
+    j.glEnum("blend_dst", o.blendDst);
+
+    j.beginObject("texture_map");
+    j.put("on", o.textured);
+    j.texture("texture", o.texture);
+    j.glEnum("env", o.textureEnv);
+    j.close('}');
+    j.beginObject("toon");
+    j.put("on", o.toon);
+    j.texture("ramp", o.toonRamp);
+    j.glEnum("env", o.toonTextureEnv);
+    j.glEnum("blend_src", o.toonBlendSrc);
+    j.glEnum("blend_dst", o.toonBlendDst);
+    j.close('}');
+    j.beginObject("refract_map");
+    j.put("on", o.refractMapped);
+    j.texture("texture", o.refractTexture);
+    j.glEnum("env", o.refractTextureEnv);
+    j.put("offset", double(o.refractOffset));
+    j.close('}');
+    j.beginObject("fur_map");
+    j.put("on", o.furMapped);
+    j.texture("texture", o.furTexture);
+    j.glEnum("env", o.furTextureEnv);
+    j.put("layers", o.furLayers);
+    j.put("length", double(o.furLength));
+    j.put("tip_alpha", double(o.furTipAlpha));
+    j.put("laxity", double(o.furLaxity));
+    j.put("displacement", o.furDisplacement);
+    j.put("history_size", o.furHistory.size());
+    j.close('}');
+    j.beginObject("gloss_map");
+    j.put("on", o.glossMapped);
+    j.texture("texture", o.glossTexture);
+    j.glEnum("env", o.glossTextureEnv);
+    j.close('}');
+    j.beginObject("bump_map");
+    j.put("on", o.bumpMapped);
+    j.texture("texture", o.bumpTexture);
+    j.glEnum("env", o.bumpTextureEnv);
+    j.texture("texture2", o.bumpTexture2);
+    j.glEnum("env2", o.bumpTexture2Env);
+    j.put("picture_width", o.bumpPictureWidth);
+    j.put("picture_height", o.bumpPictureHeight);
+    j.put("texcoords2", o.texCoords2.size() / 2);
+    j.put("tangents", o.sTangents.size());
+    j.close('}');
+    j.beginObject("env_map");
+    j.put("on", o.envMapped);
+    j.texture("texture", o.envTexture);
+    j.glEnum("env", o.envTextureEnv);
+    j.put("linear", o.envLinear);
+    j.put("plane_s", o.envPlaneS);
+    j.put("plane_t", o.envPlaneT);
+    j.close('}');
+    j.beginObject("silhouette");
+    j.put("width", o.silhouetteWidth);
+    j.put("smooth", o.silhouetteSmooth);
+    j.close('}');
+    j.beginObject("flex");
+    j.put("on", o.flex);
+    j.put("box_collider", o.flexBoxCollider);
+    j.put("no_collision", o.flexNoCollision);
+    j.put("stiffness", double(o.flexStiffness));
+    j.put("edge_damping", double(o.flexEdgeDamping));
+    j.put("bounce_value", double(o.flexBounceValue));
+    j.put("mass_value", double(o.flexMassValue));
+    j.put("damping", double(o.flexDamping));
+    j.put("gravity", o.flexGravity);
+    j.put("radius", double(o.flexRadius));
+    j.put("tension", double(o.flexTension));
+    j.put("subdivisions", o.flexSubdivisions);
+    j.put("curve_points", o.flexBody.subdivisions);
+    j.put("control_points", o.flexBody.controlPointCount);
+    j.put("control_faces", o.flexBody.controlFaceCount);
+    j.put("control_edges", o.flexBody.controlEdgeCount);
+    j.close('}');
+    j.beginObject("vertex_frames");
+    j.put("count", o.frameCount);
+    j.put("frames_per_vertex_frame", o.framesPerVertexFrame);
+    j.close('}');
+    j.close('}');
+}
+
+void light(Json& j, const Light& l) {
+    j.open('{');
+    j.put("name", l.name);
+    j.put("position", l.position);
+    j.put("colour", l.colour);
+    j.put("glow_size", double(l.glowSize));
+    j.put("flare_intensity", double(l.flareIntensity));
+    j.put("pulse_frequency", double(l.pulseFrequency));
+    j.put("pulse_phase", double(l.pulsePhase));
+    j.put("pulse_amplitude", double(l.pulseAmplitude));
+    j.texture("streak_texture", l.streakTexture);
+    j.glEnum("streak_env", l.streakTextureEnv);
+    j.texture("glow_texture", l.glowTexture);
+    j.glEnum("glow_env", l.glowTextureEnv);
+    j.close('}');
+}
+
+void particleSystem(Json& j, const ParticleSystem& p) {
+    j.open('{');
+    j.put("name", p.name);
+    j.put("particle_count", p.particleCount);
+    j.put("particles", p.particles.size());
+    j.put("lifetime", p.lifetime);
+    j.put("random_lifetime", p.randomLifetime);
+    j.put("size", double(p.size));
+    j.put("random_position", double(p.randomPosition));
+    j.put("random_velocity", double(p.randomVelocity));
+    j.put("emitter", p.emitter);
+    j.put("velocity", p.velocity);
+    j.put("gravity", p.gravity);
+    j.put("colour", p.colour);
+    j.glEnum("blend_src", p.blendSrc);
+    j.glEnum("blend_dst", p.blendDst);
+    j.put("view_test", p.viewTest);
+    j.put("enabled", p.enabled);
+    j.put("invert_growth", p.invertGrowth);
+    j.texture("texture", p.texture);
+    j.glEnum("texture_env", p.textureEnv);
+    j.beginArray("corners");
+    for (const Vec3& c : p.corners) {
+        j.element();
+        j.out += "[" + Json::number(c.x) + ", " + Json::number(c.y) + ", " + Json::number(c.z) + "]";
+    }
+    j.close(']');
+    j.close('}');
+}
+
+}  // namespace
+
+std::string scenesToJson(const std::vector<Scene>& scenes) {
+    Json j;
+    j.open('{');
+    j.beginArray("scenes");
+    for (const Scene& s : scenes) {
+        j.element();
+        j.open('{');
+        j.put("name", s.name);
+        j.put("ambient", s.ambient);
+        j.put("ambient_on", s.ambientOn);
+        j.put("fog_on", s.fogOn);
+        j.put("fog_colour", s.fogColour);
+        j.put("fog_density", double(s.fogDensity));
+        j.put("fog_start", double(s.fogStart));
+        j.put("fog_end", double(s.fogEnd));
+        j.put("shadow", s.shadow);
+        j.put("add_shadow", s.addShadow);
+        j.put("shadow_strength", double(s.shadowStrength));
+        j.put("terrain_index", s.terrainIndex);
+        j.put("active_camera", s.activeCamera);
+        j.put("keyframe_start", s.keyframeStart);
+        j.put("keyframe_end", s.keyframeEnd);
+        j.beginArray("cameras");
+        for (const Camera& c : s.cameras) {
+            j.element();
+            j.open('{');
+            j.put("name", c.name);
+            j.put("position", c.position);
+            j.put("target", c.target);
+            j.close('}');
+        }
+        j.close(']');
+        j.beginArray("objects");
+        for (const Object& o : s.objects) j.element(), object(j, o);
+        j.close(']');
+        j.beginArray("lights");
+        for (const Light& l : s.lights) j.element(), light(j, l);
+        j.close(']');
+        j.beginArray("particle_systems");
+        for (const ParticleSystem& p : s.particleSystems) j.element(), particleSystem(j, p);
+        j.close(']');
+        j.close('}');
+    }
+    j.close(']');
+    j.close('}');
+    j.out += "\n";
+    return j.out;
+}

@@ -1,0 +1,294 @@
+// The scene-section reader: the main loop, [3DS] keys with the particle systems,
+// [LIGHTS] keys and the [LODTERRAIN] placeholder.
+#include "scenes/sections.h"
+
+#include <cstdio>
+
+#include "render/particle_setup.h"
+#include "scenes/parser.h"
+#include "scenes/setup.h"
+#include "textures/material.h"
+
+bool findTexture(const std::string& name, GLuint& texture, bool* alpha) {
+    int32_t i = findMaterial(name);
+    if (i < 0) return false;
+    texture = GLuint(MaterialList[size_t(i)].texture);
+    if (alpha) *alpha = MaterialList[size_t(i)].hasAlpha;
+    return true;
+}
+
+void textureMode(const std::string& word, GLenum& mode) {
+    if (word == "MODULATE") mode = GL_MODULATE;
+    else if (word == "REPLACE") mode = GL_REPLACE;
+}
+
+void sourceFactor(const std::string& word, GLenum& factor) {
+    if (word == "SRCA") factor = GL_SRC_ALPHA;
+    else if (word == "DSTC") factor = GL_DST_COLOR;
+    else if (word == "ONE") factor = GL_ONE;
+}
+
+void destinationFactor(const std::string& word, GLenum& factor, bool withOneMinusSrcAlpha) {
+    if (word == "ONE") factor = GL_ONE;
+    else if (word == "SRCC") factor = GL_SRC_COLOR;
+    else if (word == "ONEM" && withOneMinusSrcAlpha) factor = GL_ONE_MINUS_SRC_ALPHA;
+}
+
+std::string recordName(const std::string& text) { return text.substr(0, MaxRecordName); }
+
+std::string upperCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
+Scene* SceneParser::scene() {
+    if (SceneList.empty()) return nullptr;
+    if (!pending) {
+        // Set-up has run: a soft body, shadow or bump map asked for now would have
+        // nothing prepared for it, so the scene takes no more keys.
+        std::fprintf(stderr, "scene sections: \"%s\" comes after scene \"%s\" was set up (a key between a [3DS] "
+                             "header and its SCENENAME?); skipped\n",
+                     lineText.c_str(), SceneList.back().name.c_str());
+        return nullptr;
+    }
+    return &SceneList.back();
+}
+
+void SceneParser::finishPending() {
+    if (!pending) return;
+    pending = false;
+    finishScene(SceneList.back(), input.services.textureSize);
+}
+
+bool SceneParser::number(size_t i, float& out) {
+    if (tryParseFloatValue(values[i], out)) return true;
+    if (result.ok) {
+        result.ok = false;
+        result.error = "\"" + values[i] + "\" is an invalid float";
+    }
+    return false;
+}
+
+bool SceneParser::integer(size_t i, int32_t& out) {
+    if (tryParseIntValue(values[i], out)) return true;
+    if (result.ok) {
+        result.ok = false;
+        result.error = "\"" + values[i] + "\" is an invalid integer";
+    }
+    return false;
+}
+
+bool SceneParser::flag(size_t i, bool& out) {
+    float f = 0;
+    if (!number(i, f)) return false;
+    out = f != 0.0f;
+    return true;
+}
+
+bool SceneParser::numbers(size_t from, size_t to, float* out) {
+    for (size_t i = from; i <= to; ++i)
+        if (!number(i, out[i - from])) return false;
+    return true;
+}
+
+bool SceneParser::selects(const std::string& name) const {
+    return !pattern.empty() && upperCase(name).find(pattern) != std::string::npos;
+}
+
+void SceneParser::sectionHeader(const std::string& name) {
+    section = name;
+    terrainReported = false;
+    if (name == "3DS" || name == "LODTERRAIN") finishPending();
+}
+
+void SceneParser::threeDsKey() {
+    const size_t n = count();
+    if (key == "SCENENAME") {
+        if (n < 1) return;
+        // Two SCENENAMEs in one section: the first scene is set up before the next starts.
+        finishPending();
+        SceneList.emplace_back();
+        Scene& s = SceneList.back();
+        s.name = recordName(values[0]);
+        if (input.services.loadModel) input.services.loadModel(values[0], s);
+        pending = true;
+        ++result.scenesCreated;
+        return;
+    }
+    static const char* const keys[] = {"LODTERRAIN", "AMBIENT", "SHADOW", "ADDSHADOW", "SHADOWSTRENGTH",
+                                       "FOG",        "MORPH",   "PARSYS"};
+    bool known = false;
+    for (const char* k : keys) known |= key == k;
+    if (!known) return;
+    if (key == "LODTERRAIN") {
+        // No terrain is built yet, so no name can match and terrainIndex stays.
+        return;
+    }
+    if (key == "AMBIENT" && (n == 1 || n == 2)) return;
+    if ((key == "SHADOW" || key == "ADDSHADOW" || key == "SHADOWSTRENGTH" || key == "MORPH") && n < 1) return;
+    if (key == "FOG" && n < 6) return;
+    if (key == "PARSYS" && n < 22) return;
+    Scene* s = scene();
+    if (!s) return;
+    if (key == "AMBIENT") {
+        float rgb[3] = {0, 0, 0};
+        if (n >= 3 && !numbers(0, 2, rgb)) return;
+        s->ambient = {rgb[0], rgb[1], rgb[2]};
+        s->ambientOn = n >= 3;
+    } else if (key == "SHADOW") {
+        flag(0, s->shadow);
+    } else if (key == "ADDSHADOW") {
+        flag(0, s->addShadow);
+    } else if (key == "SHADOWSTRENGTH") {
+        number(0, s->shadowStrength);
+    } else if (key == "FOG") {
+        float v[6];
+        if (!numbers(0, 5, v)) return;
+        s->fogColour = {v[0], v[1], v[2]};
+        s->fogDensity = v[3];
+        s->fogStart = v[4];
+        s->fogEnd = v[5];
+        s->fogOn = true;
+    } else if (key == "MORPH") {
+        int32_t frames = 0;
+        float scale[3] = {1, 1, 1};
+        if (!integer(0, frames) || (n >= 4 && !numbers(1, 3, scale))) return;
+        morphScene(*s, {scale[0], scale[1], scale[2]}, frames);
+    } else if (key == "PARSYS") {
+        particleSystems(*s);
+    }
+}
+
+void SceneParser::particleSystems(Scene& s) {
+    const std::string& lightPattern = values[0];
+    float v[22] = {};
+    int32_t particles = 0, lifetime = 0, randomLifetime = 0;
+    bool anyLight = false;
+    for (const Light& l : s.lights) anyLight |= upperCase(l.name).find(lightPattern) != std::string::npos;
+    // "?" takes a matching light's colour component; without a light it is no number.
+    for (size_t i = 2; i <= 4; ++i)
+        if (!(anyLight && values[i] == "?") && !number(i, v[i])) return;
+    if (!numbers(5, 13, v + 5) || !integer(14, particles) || !integer(15, lifetime) || !integer(16, randomLifetime) ||
+        !numbers(17, 21, v + 17))
+        return;
+    // The named material, else the last one; with no materials at all, no texture.
+    GLuint texture = 0;
+    if (!findTexture(values[1], texture) && !MaterialList.empty()) texture = GLuint(MaterialList.back().texture);
+
+    const size_t firstNew = s.particleSystems.size();
+    auto add = [&](const Vec3& emitter, const std::array<float, 3>& colour, const std::string& name) {
+        s.particleSystems.emplace_back();
+        ParticleSystem& p = s.particleSystems.back();
+        setupParticleSystem(p, emitter, colour, {v[8], v[9], v[10]}, {v[11], v[12], v[13]}, particles, lifetime,
+                            randomLifetime, v[17], v[18], v[19]);
+        p.name = recordName(name);
+    };
+    for (const Light& l : s.lights) {
+        if (upperCase(l.name).find(lightPattern) == std::string::npos) continue;
+        std::array<float, 3> colour;
+        for (size_t c = 0; c < 3; ++c) colour[c] = values[2 + c] == "?" ? l.colour[c] : v[2 + c];
+        add(l.position, colour, l.name);
+    }
+    if (s.particleSystems.size() == firstNew) add({v[5], v[6], v[7]}, {v[2], v[3], v[4]}, lightPattern);
+    for (size_t i = firstNew; i < s.particleSystems.size(); ++i) {
+        ParticleSystem& p = s.particleSystems[i];
+        if (v[20] != 0.0f) computeParticleBounds(p);
+        p.invertGrowth = v[21] != 0.0f;
+        p.texture = texture;
+        p.textureEnv = GL_MODULATE;
+    }
+}
+
+void SceneParser::lightKey() {
+    const size_t n = count();
+    if (key == "CURRENTLIGHT") {
+        if (n < 1 || !scene()) return;
+        pattern = values[0];
+        pulseCounter = 1;
+        return;
+    }
+    if (!((key == "TEXTUREMAP" && n >= 2) || (key == "SIZE" && n >= 1) || (key == "PULSATE" && n >= 3))) return;
+    Scene* s = scene();
+    if (!s) return;
+    if (key == "TEXTUREMAP") {
+        // Of several materials with one name, the last one counts here.
+        GLuint streak = 0, glow = 0;
+        bool haveStreak = false, haveGlow = false;
+        for (const Material& m : MaterialList) {
+            if (m.name == values[0]) streak = GLuint(m.texture), haveStreak = true;
+            if (m.name == values[1]) glow = GLuint(m.texture), haveGlow = true;
+        }
+        for (Light& l : s->lights) {
+            if (!selects(l.name)) continue;
+            if (haveStreak) l.streakTexture = streak;
+            if (haveGlow) l.glowTexture = glow;
+            l.streakTextureEnv = GL_MODULATE;
+            l.glowTextureEnv = GL_MODULATE;
+        }
+    } else if (key == "SIZE") {
+        float size = 0;
+        if (!number(0, size)) return;
+        for (Light& l : s->lights)
+            if (selects(l.name)) l.glowSize = size;
+    } else if (key == "PULSATE") {
+        float v[3];
+        if (!numbers(0, 2, v)) return;
+        for (Light& l : s->lights) {
+            if (!selects(l.name)) continue;
+            l.pulseFrequency = v[0];
+            l.pulsePhase = float(pulseCounter) * v[1];
+            ++pulseCounter;
+            l.pulseAmplitude = v[2];
+        }
+    }
+}
+
+void SceneParser::terrainKey() {
+    if (key != "PARAM" || count() < 14) return;
+    // Read as the terrain set-up will read it, so that a bad number ends loading
+    // here already; the terrain itself is not built yet.
+    int32_t width = 0, height = 0, detail = 0, shift = 0;
+    float f = 0;
+    if (!integer(1, width) || !integer(2, height)) return;
+    if (values[3].find(".TEX") == std::string::npos && !number(3, f)) return;
+    for (size_t i = 4; i <= 7; ++i)
+        if (!number(i, f)) return;
+    if (!integer(8, detail)) return;
+    bool namedMaterial = !values[9].empty() && values[9][0] >= 'A' && values[9][0] <= 'Z';
+    if (!namedMaterial && !number(9, f)) return;
+    for (size_t i = 10; i <= 12; ++i)
+        if (!number(i, f)) return;
+    bool model = (count() >= 15 && values[14].find(".3DS") != std::string::npos) ||
+                 (count() >= 16 && values[15].find(".3DS") != std::string::npos);
+    if (model && !integer(13, shift)) return;
+    if (terrainReported) return;
+    terrainReported = true;
+    std::fprintf(stderr, "scene sections: terrain \"%s\" (%d x %d): terrains are not drawn yet; no scene is made "
+                         "for it\n",
+                 values[0].c_str(), width, height);
+}
+
+SceneParseResult parseSceneSectionsFrom(MemFile& file, const SceneSectionInput& input) {
+    SceneParser parser(input);
+    std::string text;
+    LineKind kind = LineKind::Key;
+    while (parser.result.ok) {
+        if (MemFileRemaining(file) <= 0) break;
+        NextDefinitionLine(file, text, kind);
+        if (kind == LineKind::SectionHeader) {
+            parser.sectionHeader(text);
+            continue;
+        }
+        if (text.empty()) break;
+        parser.lineText = text;
+        SplitKeyValues(text, parser.key, parser.values);
+        if (parser.section == "3DS") parser.threeDsKey();
+        else if (parser.section == "OBJS") parser.objectKey();
+        else if (parser.section == "LIGHTS") parser.lightKey();
+        else if (parser.section == "LODTERRAIN") parser.terrainKey();
+    }
+    // Also after a bad number: the records stay consistent for whoever reads them.
+    parser.finishPending();
+    return parser.result;
+}

@@ -1,0 +1,41 @@
+// Loading stage 2 in the player: the scene sections with the real model loader and GL.
+#include <cstdio>
+#include <string>
+
+#include "models/load3ds.h"
+#include "platform/messages.h"
+#include "scenes/sections.h"
+#include "scenes/setup.h"
+#include "textures/material.h"
+
+namespace {
+
+void loadModel(const std::string& file, Scene& scene) {
+    Load3dsResult result = load3ds(file.c_str(), scene);
+    if (!result.ok) std::fprintf(stderr, "model \"%s\": %s\n", file.c_str(), result.error.c_str());
+}
+
+GLuint toonRamp(float r, float g, float b) { return GLuint(makeToonRamp(r, g, b)); }
+
+}  // namespace
+
+SceneServices playerSceneServices() {
+    SceneServices s;
+    s.loadModel = loadModel;
+    s.makeToonRamp = toonRamp;
+    s.textureSize = glTextureSize;
+    return s;
+}
+
+int32_t parseSceneSections(const char* definitionFile, int32_t windowWidth, int32_t windowHeight) {
+    MemFile file;
+    LoadFile(file, definitionFile);
+    SceneSectionInput input;
+    input.windowWidth = windowWidth;
+    input.windowHeight = windowHeight;
+    input.services = playerSceneServices();
+    SceneParseResult result = parseSceneSectionsFrom(file, input);
+    CloseFile(file);
+    if (!result.ok) fatalError(result.error);
+    return result.scenesCreated;
+}
