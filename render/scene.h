@@ -114,7 +114,7 @@ struct Object {
     // Effect settings from the scene sections.
     std::array<float, 10> surface{1, 1, 1, 1, 1, 1, 1, 1, 1, 0.1f};  // ambient, diffuse, specular rgb, shininess
     bool castsShadow = false;
-    std::array<bool, MaxSceneLights> lightShadows{};
+    std::array<bool, MaxSceneLights> lightShadows{};  // light i casts this object's shadow this frame
     std::array<float, 3> copyCount{};
     std::array<float, 3> copySpacing{};
     float copyTextureScale = 0.0f;
@@ -153,7 +153,8 @@ struct Object {
     float furTipAlpha = 0.0f;
     float furLaxity = 0.0f;
     Vec3 furDisplacement;
-    std::array<float, 3> furLayerScale{};
+    std::array<float, 3> furLayerScale{};         // non-zero only while fur shells are drawn
+    std::array<float, 3> furLayerDisplacement{};  // likewise
     bool glossMapped = false;
     GLuint glossTexture = 0;
     GLenum glossTextureEnv = GL_MODULATE;
@@ -173,7 +174,11 @@ struct Object {
     std::array<float, 4> envPlaneT{};
     int32_t silhouetteWidth = 0;
     bool silhouetteSmooth = false;
-    bool visible = true;  // false for dummies
+    bool visible = true;  // false for dummies; the renderer writes it every draw
+
+    // Written by the object renderer each frame it looks at the object.
+    float screenFactor = 1.0f;           // 0.25 (far) .. 1 (near)
+    std::array<Vec3, 8> cornerScreen{};  // box corners in window space, from the viewport centre
 
     // Vertex frames (VERTEXFX, MORPH): copies of positions and normals.
     int32_t frameCount = 0;
@@ -227,6 +232,7 @@ struct Light {
     Vec3 velocity;
     std::vector<Attractor> attractors;
     bool onScreen = true;
+    Vec3 screenPosition;  // window x, y from the viewport centre, and depth
     GLuint streakTexture = 0;
     GLuint glowTexture = 0;
     GLenum streakTextureEnv = GL_MODULATE;
