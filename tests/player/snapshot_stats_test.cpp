@@ -52,7 +52,7 @@ s = d["scenes"][0]
 objs = {o["name"]: o for o in s["objects"]}
 c = s["camera"]
 for v in [d["frame"], d["objectsDrawn"], d["polygonsDrawn"] >= 12, s["activeCamera"], c["name"], c["eye"], c["target"],
-          c["zScale"], round(sum(u * u for u in c["up"]), 4),
+          c["zScale"], abs(sum(u * u for u in c["up"]) - 1) < 1e-4,
           abs(sum(u * (t - e) for u, t, e in zip(c["up"], c["target"], c["eye"]))) < 1e-4,
           objs["Front"]["visible"], 0.25 <= objs["Front"]["screenFactor"] <= 1, len(objs["Front"]["cornerScreen"]),
           objs["Behind"]["visible"], s["lights"][0]["name"]]:
@@ -99,7 +99,7 @@ TEST(SnapshotStats, WritesWhatTheRendererSawOfTheSnapshot) {
               "[0, -8, 2]\n"
               "[0, 0, 0]\n"
               "1\n"              // ...and its z scale
-              "1.0\n"            // a unit up vector
+              "true\n"           // a unit up vector
               "true\n"          // at right angles to the view
               "true\n"
               "true\n"
