@@ -42,7 +42,10 @@ void detectCapabilitiesFrom(const char* vendor, int32_t driverMaxTextureSize) {
     GlCaps.add = eitherSupported("GL_EXT_texture_env_add", "GL_ARB_texture_env_add");
     GlCaps.textureCompression = extensionSupported("GL_ARB_texture_compression");
     GlCaps.edgeClamp = eitherSupported("GL_EXT_texture_edge_clamp", "GL_SGI_texture_edge_clamp");
-    GlCaps.dot3 = eitherSupported("GL_EXT_texture_env_dot3", "GL_ARB_texture_env_dot3");
+    // The DOT3 path needs the combiner on unit 0 and a second unit for the colour map;
+    // decided here, before the scene set-up picks its tangent arrays by it.
+    GlCaps.dot3 = eitherSupported("GL_EXT_texture_env_dot3", "GL_ARB_texture_env_dot3") && GlCaps.combine &&
+                  GlCaps.multitexture;
 
     if (!GlCaps.dot3) {
         showMessage(

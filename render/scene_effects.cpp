@@ -1,7 +1,7 @@
-// Entry points of the scene effects that are not written yet; each body says which
-// effect fills it. Until then the scene pass runs without them.
+// Hooks into the effects drawn around the scene's objects; filled as each effect lands.
 #include "render/scene_effects.h"
 
+// Scene pass hooks.
 // The LOD terrain mesh: refines and draws the terrain around the camera.
 void drawTerrain(int32_t, int32_t, const Vec3&) {}
 
@@ -25,3 +25,15 @@ void drawParticleSystems(Scene&) {}
 
 // Light glows and flare streaks with occlusion fading.
 void drawGlowsAndFlares(Scene&, int32_t, int32_t) {}
+
+// Object renderer hooks.
+// Filled by the stencil shadows (off-screen casters).
+bool offscreenShadowNeeded(Object&, const Scene&) { return false; }
+// Filled by the stencil shadows (per-light flags and face masks).
+void updateShadowMasks(Object&, const Scene&, int32_t, const LightTable&) {}
+// Filled by the bump maps.
+void updateBumpVectors(Object&, const Scene&, int32_t, const LightTable&) {}
+// Filled by the refraction maps.
+void updateRefraction(Object&, const Scene&, int32_t, const LightTable&) {}
+// Filled by the bump maps (DOT3 and the emboss emulation).
+void drawBumpBase(Object&, const Scene&, int32_t, const LightTable&) {}

@@ -1,12 +1,14 @@
-// The effects the scene pass calls at fixed points of a frame: terrain, soft-body
-// steps, stencil shadows, fur shells, particles, glows and flares. Each is its own
-// module's work; the pass only decides when they run and with which frames.
+// Calls from the scene pass and the object renderer into the effects that come
+// later: terrain, soft-body steps, stencil shadows, fur shells, particles, glows and
+// flares, bump and refraction maps. Each is its own module's work; the pass and the
+// renderer only decide when they run. Each body says which effect fills it.
 #pragma once
 #include <cstdint>
 
 #include "render/object_renderer.h"
 #include "render/scene.h"
 
+// Scene pass hooks.
 // Draws terrain `terrainIndex` for a camera whose eye is at cameraPosition.
 void drawTerrain(int32_t terrainIndex, int32_t frame, const Vec3& cameraPosition);
 // Advances one soft-body object by `substeps` steps of timeStep with the given integrator.
@@ -23,3 +25,16 @@ void advanceParticles(ParticleSystem& system, int32_t frames);
 void drawParticleSystems(Scene& scene);
 // Glow billboards and flare streaks of the lights; elapsed frames drive their fading.
 void drawGlowsAndFlares(Scene& scene, int32_t frame, int32_t elapsed);
+
+// Object renderer hooks.
+// A caster outside the view: whether one of its shadows can still reach the screen
+// (fills the object's lightShadows). False while shadows are not drawn.
+bool offscreenShadowNeeded(Object& object, const Scene& scene);
+// Per-light shadow flags and the light bits of faceFlags of a caster.
+void updateShadowMasks(Object& object, const Scene& scene, int32_t frame, const LightTable& lights);
+// Bump light vectors or shifted coordinates, and the animated bump image.
+void updateBumpVectors(Object& object, const Scene& scene, int32_t frame, const LightTable& lights);
+// Screen copy behind a refracting object and its screen-projected coordinates.
+void updateRefraction(Object& object, const Scene& scene, int32_t frame, const LightTable& lights);
+// The base passes of a bump-mapped object; they end on texture unit 0 with blending off.
+void drawBumpBase(Object& object, const Scene& scene, int32_t frame, const LightTable& lights);

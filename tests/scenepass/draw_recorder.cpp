@@ -1,5 +1,13 @@
-// The recording object renderer (see draw_recorder.h).
+// The recording wrapper of the object renderer (see draw_recorder.h). The test
+// program is linked with --wrap for drawObject: the pass's calls arrive here, and the
+// real renderer is reached as __real_<name>.
 #include "draw_recorder.h"
+
+#define DRAW_OBJECT _Z10drawObjectR6ObjectRK5SceneiRKSt5arrayI4Vec3Lm8EE
+#define WRAPPED(prefix, name) WRAPPED2(prefix, name)
+#define WRAPPED2(prefix, name) prefix##name
+extern "C" void WRAPPED(__real_, DRAW_OBJECT)(Object&, const Scene&, int32_t, const LightTable&);
+extern "C" void WRAPPED(__wrap_, DRAW_OBJECT)(Object&, const Scene&, int32_t, const LightTable&);
 
 namespace passtest {
 
@@ -16,7 +24,7 @@ std::vector<std::string> drawnNames() {
 
 }  // namespace passtest
 
-void drawObject(Object& object, const Scene&, int32_t, const LightTable& lights) {
+void WRAPPED(__wrap_, DRAW_OBJECT)(Object& object, const Scene& scene, int32_t frame, const LightTable& lights) {
     passtest::DrawCall c;
     c.name = object.name;
     glGetFloatv(GL_MODELVIEW_MATRIX, c.modelview.m);
@@ -31,4 +39,5 @@ void drawObject(Object& object, const Scene&, int32_t, const LightTable& lights)
     glGetIntegerv(GL_BLEND_DST, &c.blendDst);
     glGetFloatv(GL_CURRENT_COLOR, c.colour.data());
     passtest::drawCalls().push_back(c);
+    WRAPPED(__real_, DRAW_OBJECT)(object, scene, frame, lights);
 }

@@ -1,6 +1,5 @@
-// A test double of the object renderer for the scene pass tests: instead of drawing
-// it records which object was drawn, in which order, with which matrices, lights and
-// GL state, so the tests can check what the pass handed it.
+// The scene pass tests watch the object renderer: every object the pass hands it is
+// recorded (order, matrices, lights, GL state) before the real renderer draws it.
 #pragma once
 #include <GL/gl.h>
 

@@ -70,6 +70,11 @@ inline Object box(const std::string& name) {
     o.vertexCount = 3;
     o.faces = {0, 1, 2};
     o.faceCount = 1;
+    o.vertexNormals.assign(3, Vec3{0, 0, 1});
+    o.faceNormals.assign(1, Vec3{0, 0, 1});
+    o.faceFlags.assign(1, 7);
+    o.texCoords.assign(6, 0.0f);
+    o.texCoordCount = 3;
     o.boundingCorners = boxCorners({0, 0, 0}, {1, 1, 1});
     o.hasBounds = true;
     return o;

@@ -1,0 +1,83 @@
+// drawObject: visibility, the per-frame derived data, material and the passes, with
+// the GL state put back and the draw counters advanced.
+#include "render/object_renderer.h"
+
+#include "render/flex_mesh.h"
+#include "render/object_derived.h"
+#include "render/object_passes.h"
+#include "render/scene_effects.h"
+#include "render/stats.h"
+
+namespace {
+
+void setMaterial(const Object& o) {
+    const std::array<float, 10>& s = o.surface;
+    const GLfloat ambient[4] = {s[0], s[1], s[2], 1.0f};
+    const GLfloat diffuse[4] = {s[3], s[4], s[5], 1.0f};
+    const GLfloat specular[4] = {s[6], s[7], s[8], 1.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 128.0f * s[9]);
+}
+
+int32_t sceneLightCount(const Scene& scene) {
+    return scene.lights.size() > size_t(MaxSceneLights) ? MaxSceneLights : int32_t(scene.lights.size());
+}
+
+}  // namespace
+
+void drawObject(Object& o, const Scene& scene, int32_t frame, const LightTable& lights) {
+    if (o.isDummy) return;
+    const bool furShell = drawingFurShell(o);
+    if (furShell) {
+        // Shells follow the object's own visibility decision of this frame.
+        if (!o.visible) return;
+    } else {
+        o.visible = true;
+        if (o.frustumTest && !boxMayBeVisible(o)) {
+            o.visible = false;
+            if (o.castsShadow && offscreenShadowNeeded(o, scene)) {
+                // Needed for its shadow only.
+                o.visible = true;
+                blendVertexFrames(o, frame);
+                updateShadowMasks(o, scene, frame, lights);
+            }
+            return;
+        }
+    }
+    if (!objectDrawable(o) && !o.flex) return;
+
+    blendVertexFrames(o, frame);
+    // A shell draws the lagging snapshot the fur pass has just put in place;
+    // rebuilding would overwrite it with the current shape.
+    if (o.flex && !furShell) {
+        computeControlNormals(o);
+        rebuildFlexMesh(o);
+        computeFlexNormals(o);
+    }
+    if (!objectDrawable(o)) return;
+    if (o.bumpMapped) updateBumpVectors(o, scene, frame, lights);
+    if (o.toon) computeToonCoordinates(o, sceneLightCount(scene), lights);
+    if (o.refractMapped) updateRefraction(o, scene, frame, lights);
+    if (o.castsShadow) updateShadowMasks(o, scene, frame, lights);
+
+    ObjectDrawState state = saveDrawState();
+    const ObjectSideState side = saveSideState(state);
+    if (!furShell) glColor4f(1.0f, 1.0f, 1.0f, state.colour[3]);
+    setMaterial(o);
+    if ((!o.textured && !o.glossMapped) || o.textureEnv == GL_REPLACE) glDisable(GL_LIGHTING);
+
+    if (o.bumpMapped)
+        drawBumpBase(o, scene, frame, lights);
+    else
+        drawBase(o, state);
+    if (o.envMapped) drawEnvironment(o, state);
+    if (o.glossMapped && o.envMapped && !o.textured) drawGloss(o, state);
+    if (o.toon && !o.bumpMapped && !o.textured && !o.glossMapped) drawToon(o, state);
+    if (o.silhouetteWidth > 0) drawSilhouette(o, state);
+
+    restoreDrawState(state, side);
+    objectsDrawn += 1;
+    polygonsDrawn += uint32_t(o.faceCount);
+}
