@@ -1,6 +1,31 @@
 // Hooks into the effects drawn around the scene's objects; filled as each effect lands.
 #include "render/scene_effects.h"
 
+// Scene pass hooks.
+// The LOD terrain mesh: refines and draws the terrain around the camera.
+void drawTerrain(int32_t, int32_t, const Vec3&) {}
+
+// The soft-body simulation: springs, gravity, contacts and bounce.
+void flexStep(Scene&, int32_t, int32_t, float, int32_t) {}
+
+// The stencil shadow volumes and the darkening quad.
+void drawShadows(Scene&, int32_t) {}
+
+// The fur shells drawn outwards from the surface.
+void drawFurLayers(Scene&, int32_t, int32_t, const LightTable&) {}
+
+// Particle systems: following a light.
+void moveParticleEmitter(ParticleSystem&, const Light&) {}
+
+// Particle systems: motion and rebirth.
+void advanceParticles(ParticleSystem&, int32_t) {}
+
+// Particle systems: the billboards.
+void drawParticleSystems(Scene&) {}
+
+// Light glows and flare streaks with occlusion fading.
+void drawGlowsAndFlares(Scene&, int32_t, int32_t) {}
+
 // Object renderer hooks.
 // Filled by the stencil shadows (off-screen casters).
 bool offscreenShadowNeeded(Object&, const Scene&) { return false; }

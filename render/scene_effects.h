@@ -1,11 +1,30 @@
 // Calls from the scene pass and the object renderer into the effects that come
-// later (shadows, bump and refraction maps). Each body says which effect fills it;
-// until then they leave the object as it is.
+// later: terrain, soft-body steps, stencil shadows, fur shells, particles, glows and
+// flares, bump and refraction maps. Each is its own module's work; the pass and the
+// renderer only decide when they run. Each body says which effect fills it.
 #pragma once
 #include <cstdint>
 
 #include "render/object_renderer.h"
 #include "render/scene.h"
+
+// Scene pass hooks.
+// Draws terrain `terrainIndex` for a camera whose eye is at cameraPosition.
+void drawTerrain(int32_t terrainIndex, int32_t frame, const Vec3& cameraPosition);
+// Advances one soft-body object by `substeps` steps of timeStep with the given integrator.
+void flexStep(Scene& scene, int32_t objectIndex, int32_t substeps, float timeStep, int32_t method);
+// The stencil shadows of the scene's casters, after the opaque objects.
+void drawShadows(Scene& scene, int32_t frame);
+// The fur shells of one object, lights in its local space.
+void drawFurLayers(Scene& scene, int32_t objectIndex, int32_t frame, const LightTable& lights);
+// Moves a particle system's emitter to the light of the same name.
+void moveParticleEmitter(ParticleSystem& system, const Light& light);
+// Runs `frames` particle updates.
+void advanceParticles(ParticleSystem& system, int32_t frames);
+// Draws every enabled particle system of the scene.
+void drawParticleSystems(Scene& scene);
+// Glow billboards and flare streaks of the lights; elapsed frames drive their fading.
+void drawGlowsAndFlares(Scene& scene, int32_t frame, int32_t elapsed);
 
 // Object renderer hooks.
 // A caster outside the view: whether one of its shadows can still reach the screen
