@@ -138,6 +138,18 @@ const PlayerOptionRow OptionTable[] = {
      "answer the development-mode question (asked when the\nkem_live.so link starts) without a dialog", false,
      setDebug},
     {"--snapshot", nullptr, "FRAME OUT.png", "render timeline frame FRAME to a PNG and exit", true, setSnapshot},
+    {"--stats", nullptr, "OUT.json",
+     "with --snapshot: also write the draw counters, every object's\nvisibility and screen corners, the camera and the "
+     "lights'\nscreen positions of that frame (docs/snapshot-stats.md)",
+     false,
+     [](const std::vector<std::string>& v, PlayerOptions& o, std::string& error) {
+         if (v[0].empty()) {
+             error = "--stats wants a file name";
+             return false;
+         }
+         o.statsPath = v[0];
+         return true;
+     }},
     {"--export", nullptr, "OUT.mp4", "render every frame at 60 per second into a video with the music", true,
      [](const std::vector<std::string>& v, PlayerOptions& o, std::string&) {
          o.exportVideo = true;
@@ -303,6 +315,10 @@ bool parsePlayerOptions(int argc, char** argv, PlayerOptions& o, std::string& er
     }
     if (o.benchmark && o.offline()) {
         error = "--benchmark plays in real time: it excludes --snapshot, --export, --frames and --dump-scenes";
+        return false;
+    }
+    if (!o.statsPath.empty() && !o.snapshot) {
+        error = "--stats describes a snapshot: give --snapshot too";
         return false;
     }
     if (o.fill && !o.benchmark) {

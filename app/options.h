@@ -24,6 +24,7 @@ struct PlayerOptions {
     bool snapshot = false;
     int32_t snapshotFrame = 0;
     std::string snapshotPath;
+    std::string statsPath;           // --stats OUT.json (with --snapshot); empty: none
     bool exportVideo = false;        // --export OUT.mp4
     bool exportFrames = false;       // --frames DIR
     std::string exportPath;

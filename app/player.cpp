@@ -20,6 +20,7 @@
 #include "app/live_link.h"
 #include "app/options.h"
 #include "app/shell.h"
+#include "app/snapshot_stats.h"
 #include "app/startup_times.h"
 #include "core/clock.h"
 #include "core/graphics.h"
@@ -28,6 +29,7 @@
 #include "platform/messages.h"
 #include "platform/png_io.h"
 #include "platform/sound.h"
+#include "render/stats.h"
 #include "resources/files.h"
 #include "resources/package.h"
 #include "timeline/script.h"
@@ -82,7 +84,10 @@ int renderSnapshot(const PlayerOptions& o) {
     PreviousFrame = o.snapshotFrame > 0 ? o.snapshotFrame - 1 : 0;
     CapturedFrame frame;
     requestCapture(&frame);
+    // The counters describe this one picture, whatever loading drew before it.
+    objectsDrawn = polygonsDrawn = particleSystemsDrawn = 0;
     drawFrame(p);
+    if (!o.statsPath.empty() && !writeSnapshotStats(o.statsPath, o.snapshotFrame)) return 1;
     std::vector<uint8_t> rgb;
     capturedToRgb(frame, rgb);
     if (!writePng(o.snapshotPath, frame.width, frame.height, 3, rgb.data())) {

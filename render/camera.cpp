@@ -84,6 +84,7 @@ void setupCamera(Scene& scene, int32_t frame) {
     }
     cam.position = view.eye;
     cam.target = view.target;
+    cam.up = view.up;
     Vec3 roll{cam.roll, 0.0f, 0.0f};
     trackEvaluate(cam.rollTrack, view.frame, roll);
     cam.roll = roll.x;

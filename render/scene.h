@@ -208,6 +208,7 @@ struct Camera {
     float roll = 0.0f;
     float lens = 0.0f;
     float zScale = 1.0f;
+    Vec3 up{0.0f, 0.0f, -1.0f};  // the up vector the camera set-up last looked with
     KeyTrack positionTrack;
     KeyTrack targetTrack;
     KeyTrack rollTrack;  // value in x

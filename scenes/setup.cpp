@@ -54,9 +54,8 @@ void setUpFlex(const Scene& scene, Object& o) {
     }
     if (o.castsShadow) buildEdges(scene, o, " (rounded soft-body mesh)");
     if (o.furMapped) {
-        o.furLayers = std::min(o.furLayers, MaxVertexFrames);
-        o.furHistoryIndex = 0;
-        o.furHistory.assign(size_t(furHistorySize(o.furLayers, o.furLaxity)), o.vertices);
+        o.furLayers = std::min(o.furLayers, MaxFlexFurLayers);
+        rebuildFurHistory(o);
     }
 }
 
@@ -115,10 +114,6 @@ bool glTextureSize(GLuint texture, int32_t& width, int32_t& height) {
     width = w;
     height = h;
     return w > 0 && h > 0;
-}
-
-int32_t furHistorySize(int32_t furLayers, float furLaxity) {
-    return std::clamp(nearest(double(furLayers) * furLaxity / 60.0), 1, MaxVertexFrames);
 }
 
 void finishScene(Scene& scene, TextureSizeFn textureSize) {

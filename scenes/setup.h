@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "render/fur_history.h"
 #include "render/scene.h"
 
 // Width and height of a texture; false when it cannot be told (texture 0, no GL).
@@ -27,6 +28,3 @@ void morphScene(Scene& scene, const Vec3& scale, int32_t framesPerVertexFrame);
 // VERTEXFX: appends n copies of the current positions and normals as vertex frames.
 // False (nothing appended) when the object would hold more than MaxVertexFrames.
 bool addVertexFrames(Object& object, int32_t n);
-
-// Fur snapshots a furry soft body keeps: round(layers x laxity / 60) held to 1 .. 50.
-int32_t furHistorySize(int32_t furLayers, float furLaxity);

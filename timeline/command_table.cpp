@@ -5,6 +5,7 @@
 
 #include "timeline/gl_commands.h"
 #include "timeline/movelist_effects.h"
+#include "timeline/scene_commands.h"
 #include "timeline/sprite_effects.h"
 
 namespace {
@@ -61,8 +62,7 @@ constexpr CommandParam SceneObjCopy[] = {{"NAME", T}, {"ONAME", T}, {"X", N},   
 constexpr CommandParam SceneObjDistort[] = {{"NAME", T}, {"ONAME", T}, {"STYLE", I, {}, DistortionStyles},
                                             {"AX", N},   {"AY", N},    {"AZ", N}, {"SX", N}, {"SY", N}, {"SZ", N}};
 
-// One row per command. The SCENE3D rows get their handlers when the scene module
-// is built.
+// One row per command.
 const CommandRow CommandTable[] = {
     {"SPRITE", "RENDER", spriteRenderCommand, SpriteRender},
     {"SPRITE", "ANIMATE", spriteAnimateCommand, SpriteAnimate},
@@ -80,15 +80,15 @@ const CommandRow CommandTable[] = {
     {"GL", "STATE", glStateCommand, GlState},
     {"GL", "VIEWPORT", glViewportCommand, GlViewport},
     {"GL", "GRAB", glGrabCommand, GlGrab},
-    {"SCENE3D", "RENDER", nullptr, SceneRender},
-    {"SCENE3D", "FOG", nullptr, SceneFog},
-    {"SCENE3D", "CAM", nullptr, SceneCam},
-    {"SCENE3D", "LIGHT", nullptr, SceneLight},
-    {"SCENE3D", "PARSYS", nullptr, SceneParSys},
-    {"SCENE3D", "OBJ", nullptr, SceneObj},
-    {"SCENE3D", "FUR", nullptr, SceneFur},
-    {"SCENE3D", "OBJCOPY", nullptr, SceneObjCopy},
-    {"SCENE3D", "OBJDISTORT", nullptr, SceneObjDistort},
+    {"SCENE3D", "RENDER", sceneRenderCommand, SceneRender},
+    {"SCENE3D", "FOG", sceneFogCommand, SceneFog},
+    {"SCENE3D", "CAM", sceneCamCommand, SceneCam},
+    {"SCENE3D", "LIGHT", sceneLightCommand, SceneLight},
+    {"SCENE3D", "PARSYS", sceneParSysCommand, SceneParSys},
+    {"SCENE3D", "OBJ", sceneObjCommand, SceneObj},
+    {"SCENE3D", "FUR", sceneFurCommand, SceneFur},
+    {"SCENE3D", "OBJCOPY", sceneObjCopyCommand, SceneObjCopy},
+    {"SCENE3D", "OBJDISTORT", sceneObjDistortCommand, SceneObjDistort},
 };
 }  // namespace
 

@@ -1,0 +1,17 @@
+// Size and construction of the fur snapshot ring.
+#include "render/fur_history.h"
+
+#include <algorithm>
+
+#include "core/rounding.h"
+
+int32_t furHistorySize(int32_t furLayers, float furLaxity) {
+    return std::clamp(nearest(double(furLayers) * furLaxity / 60.0), 1, MaxVertexFrames);
+}
+
+void rebuildFurHistory(Object& o) {
+    o.furHistory.clear();
+    o.furHistory.shrink_to_fit();
+    o.furHistoryIndex = 0;
+    o.furHistory.assign(size_t(furHistorySize(o.furLayers, o.furLaxity)), o.vertices);
+}
