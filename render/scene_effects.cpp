@@ -14,14 +14,7 @@ void drawShadows(Scene&, int32_t) {}
 // The fur shells drawn outwards from the surface.
 void drawFurLayers(Scene&, int32_t, int32_t, const LightTable&) {}
 
-// Particle systems: following a light.
-void moveParticleEmitter(ParticleSystem&, const Light&) {}
-
-// Particle systems: motion and rebirth.
-void advanceParticles(ParticleSystem&, int32_t) {}
-
-// Particle systems: the billboards.
-void drawParticleSystems(Scene&) {}
+// Particle systems: render/particles.cpp.
 
 // Light glows and flare streaks with occlusion fading.
 void drawGlowsAndFlares(Scene&, int32_t, int32_t) {}

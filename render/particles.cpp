@@ -1,0 +1,220 @@
+// Particle systems: motion, rebirth and the billboard quads.
+#include "render/particles.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+
+#include "core/rounding.h"
+#include "render/particle_setup.h"
+#include "render/random.h"
+#include "render/scene_effects.h"
+#include "render/stats.h"
+#include "render/vecmath.h"
+
+namespace {
+
+int32_t saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// centre + 0.5 spread - 0.001 random(round(spread x 1000)); the rounding saturates.
+float spreadAround(float centre, float spread) {
+    return float(centre + 0.5 * spread - 0.001 * runtimeRandomInt(nearest(double(spread) * 1000.0)));
+}
+
+void rebirth(const ParticleSystem& s, Particle& p) {
+    p.position = {spreadAround(s.emitter.x, s.randomPosition), spreadAround(s.emitter.y, s.randomPosition),
+                  spreadAround(s.emitter.z, s.randomPosition)};
+    p.velocity = {spreadAround(s.velocity.x, s.randomVelocity), spreadAround(s.velocity.y, s.randomVelocity),
+                  spreadAround(s.velocity.z, s.randomVelocity)};
+    p.life = saturate(int64_t(s.lifetime) + randomBelow(s.randomLifetime));
+    for (size_t c = 0; c < 3; ++c)
+        p.colour[c] = s.colour[c] >= 0 ? s.colour[c] : float(runtimeRandomReal() * -s.colour[c]);
+}
+
+// The view-test box against the six sides of the view volume: hidden when all
+// eight corners lie beyond one side. A corner that cannot be projected counts
+// as beyond every side.
+bool boxVisible(const std::array<Vec3, 8>& corners, const GLdouble* modelview, const GLdouble* projection,
+                const GLint* viewport) {
+    const double width = viewport[2], height = viewport[3];
+    int outside[6] = {};
+    for (const Vec3& c : corners) {
+        GLdouble x = 0, y = 0, z = 0;
+        if (gluProject(c.x, c.y, c.z, modelview, projection, viewport, &x, &y, &z) != GL_TRUE) {
+            for (int& k : outside) ++k;
+            continue;
+        }
+        x -= viewport[0];
+        y -= viewport[1];
+        outside[0] += z < 0.0;
+        outside[1] += x < 0.0;
+        outside[2] += x >= width;
+        outside[3] += y < 0.0;
+        outside[4] += y >= height;
+        outside[5] += z > 1.0;
+    }
+    for (int k : outside)
+        if (k == 8) return false;
+    return true;
+}
+
+// The state the quads change, put back afterwards.
+struct SavedParticleState {
+    GLboolean cull, blend, lighting, fog, texture2d, depthMask;
+    GLint blendSrc, blendDst, texture, envMode;
+    GLfloat colour[4];
+};
+
+SavedParticleState saveState() {
+    SavedParticleState s{};
+    s.cull = glIsEnabled(GL_CULL_FACE);
+    s.blend = glIsEnabled(GL_BLEND);
+    s.lighting = glIsEnabled(GL_LIGHTING);
+    s.fog = glIsEnabled(GL_FOG);
+    s.texture2d = glIsEnabled(GL_TEXTURE_2D);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
+    glGetIntegerv(GL_BLEND_SRC, &s.blendSrc);
+    glGetIntegerv(GL_BLEND_DST, &s.blendDst);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &s.envMode);
+    glGetFloatv(GL_CURRENT_COLOR, s.colour);
+    return s;
+}
+
+void setEnabled(GLenum cap, bool on) {
+    if (on) glEnable(cap);
+    else glDisable(cap);
+}
+
+void restoreState(const SavedParticleState& s) {
+    setEnabled(GL_CULL_FACE, s.cull);
+    setEnabled(GL_BLEND, s.blend);
+    setEnabled(GL_LIGHTING, s.lighting);
+    setEnabled(GL_FOG, s.fog);
+    setEnabled(GL_TEXTURE_2D, s.texture2d);
+    glDepthMask(s.depthMask);
+    glBlendFunc(GLenum(s.blendSrc), GLenum(s.blendDst));
+    glBindTexture(GL_TEXTURE_2D, GLuint(s.texture));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, s.envMode);
+    glColor4fv(s.colour);
+}
+
+void drawQuads(const ParticleSystem& s, const Vec3& up, const Vec3& right) {
+    const int32_t maxLife = particleMaxLife(s);
+    glBegin(GL_QUADS);
+    for (const Particle& p : s.particles) {
+        const ParticleLook look = particleLook(p.life, maxLife, s.invertGrowth);
+        glColor4f(0.2f + p.colour[0], 0.2f + p.colour[1], 0.2f + p.colour[2], look.fade);
+        const float size = s.size * look.growth;
+        const Vec3 a{up.x * size, up.y * size, up.z * size};
+        const Vec3 b{right.x * size, right.y * size, right.z * size};
+        const Vec3 c0{p.position.x - 0.5f * (a.x + b.x), p.position.y - 0.5f * (a.y + b.y),
+                      p.position.z - 0.5f * (a.z + b.z)};
+        glTexCoord2f(1, 1);
+        glVertex3f(c0.x, c0.y, c0.z);
+        glTexCoord2f(1, 0);
+        glVertex3f(c0.x + a.x, c0.y + a.y, c0.z + a.z);
+        glTexCoord2f(0, 0);
+        glVertex3f(c0.x + a.x + b.x, c0.y + a.y + b.y, c0.z + a.z + b.z);
+        glTexCoord2f(0, 1);
+        glVertex3f(c0.x + b.x, c0.y + b.y, c0.z + b.z);
+    }
+    glEnd();
+}
+
+}  // namespace
+
+void followLight(ParticleSystem& s, const Light& light) {
+    const Vec3 delta{light.position.x - s.emitter.x, light.position.y - s.emitter.y,
+                     light.position.z - s.emitter.z};
+    s.emitter = light.position;
+    if (!s.viewTest) return;
+    for (Vec3& c : s.corners) c = {c.x + delta.x, c.y + delta.y, c.z + delta.z};
+}
+
+int32_t particleMaxLife(const ParticleSystem& s) {
+    return saturate(int64_t(s.lifetime) + s.randomLifetime - 1);
+}
+
+ParticleLook particleLook(int32_t life, int32_t maxLife, bool invertGrowth) {
+    // A zero or negative span would give NaN or negative alpha; such particles live
+    // a frame at most, so they show whole.
+    if (maxLife < 1) return {};
+    const double max = maxLife;
+    const float fade = float(std::clamp(life / max, 0.0, 1.0));
+    const float growth = invertGrowth ? fade : float(std::clamp((max - life) / max, 0.0, 1.0));
+    return {fade, growth};
+}
+
+int32_t particleCatchUpFrames(const ParticleSystem& s, int32_t frames) {
+    if (frames < 1) return 0;
+    const int32_t span = std::clamp(saturate(int64_t(s.lifetime) + s.randomLifetime), 1, MaxParticleBoundSteps);
+    return std::min(frames, span);
+}
+
+void stepParticles(ParticleSystem& s) {
+    for (Particle& p : s.particles) {
+        p.velocity = {p.velocity.x + s.gravity.x, p.velocity.y + s.gravity.y, p.velocity.z + s.gravity.z};
+        p.position = {p.position.x + p.velocity.x, p.position.y + p.velocity.y, p.position.z + p.velocity.z};
+        p.life = p.life == INT32_MIN ? INT32_MIN : p.life - 1;
+        if (p.life < 1) rebirth(s, p);
+    }
+}
+
+bool particleBoxVisible(const ParticleSystem& s) {
+    if (!s.viewTest) return true;
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return boxVisible(s.corners, modelview, projection, viewport);
+}
+
+// Scene pass hooks.
+void moveParticleEmitter(ParticleSystem& system, const Light& light) { followLight(system, light); }
+
+void advanceParticles(ParticleSystem& system, int32_t frames) {
+    const int32_t steps = particleCatchUpFrames(system, frames);
+    for (int32_t i = 0; i < steps; ++i) stepParticles(system);
+}
+
+void drawParticleSystems(Scene& scene) {
+    if (scene.particleSystems.empty() || scene.activeCamera < 0 ||
+        size_t(scene.activeCamera) >= scene.cameras.size())
+        return;
+    const Camera& cam = scene.cameras[size_t(scene.activeCamera)];
+    Vec3 dir{cam.target.x - cam.position.x, cam.target.y - cam.position.y, cam.target.z - cam.position.z};
+    vec3Normalize(dir);
+    Vec3 right = vec3Cross(dir, Vec3{0, 0, -1});
+    vec3Normalize(right);
+    Vec3 up = vec3Cross(dir, right);
+    vec3Normalize(up);
+
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+
+    const SavedParticleState saved = saveState();
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    for (const ParticleSystem& s : scene.particleSystems) {
+        if (!s.enabled) continue;
+        if (s.viewTest && !boxVisible(s.corners, modelview, projection, viewport)) continue;
+        ++particleSystemsDrawn;
+        polygonsDrawn += 2u * uint32_t(s.particles.size());
+        // Fog only suits systems that cover what is behind them; added light would
+        // take the fog colour.
+        setEnabled(GL_FOG, scene.fogOn && s.blendSrc == GL_SRC_ALPHA && s.blendDst == GL_ONE_MINUS_SRC_ALPHA);
+        glBindTexture(GL_TEXTURE_2D, s.texture);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(s.textureEnv));
+        glBlendFunc(s.blendSrc, s.blendDst);
+        drawQuads(s, up, right);
+    }
+    restoreState(saved);
+}
