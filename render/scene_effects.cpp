@@ -23,8 +23,7 @@ void advanceParticles(ParticleSystem&, int32_t) {}
 // Particle systems: the billboards.
 void drawParticleSystems(Scene&) {}
 
-// Light glows and flare streaks with occlusion fading.
-void drawGlowsAndFlares(Scene&, int32_t, int32_t) {}
+// drawGlowsAndFlares lives in render/flares.cpp.
 
 // Object renderer hooks.
 // Filled by the stencil shadows (off-screen casters).
