@@ -16,8 +16,7 @@ void drawFurLayers(Scene&, int32_t, int32_t, const LightTable&) {}
 
 // Particle systems: render/particles.cpp.
 
-// Light glows and flare streaks with occlusion fading.
-void drawGlowsAndFlares(Scene&, int32_t, int32_t) {}
+// drawGlowsAndFlares lives in render/flares.cpp.
 
 // Object renderer hooks.
 // Filled by the stencil shadows (off-screen casters).
