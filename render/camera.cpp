@@ -93,3 +93,14 @@ void setupCamera(Scene& scene, int32_t frame) {
     gluLookAt(view.eye.x, view.eye.y, view.eye.z, view.target.x, view.target.y, view.target.z, view.up.x, view.up.y,
               view.up.z);
 }
+
+BillboardAxes billboardAxes(const Camera& camera) {
+    BillboardAxes a;
+    a.dir = camera.target - camera.position;
+    vec3Normalize(a.dir);
+    a.right = vec3Cross(a.dir, Vec3{0.0f, 0.0f, -1.0f});
+    vec3Normalize(a.right);
+    a.up = vec3Cross(a.dir, a.right);
+    vec3Normalize(a.up);
+    return a;
+}

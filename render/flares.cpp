@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "render/scene_effects.h"
+#include "render/scene_pass.h"
 #include "render/stats.h"
 
 namespace {
@@ -89,12 +90,8 @@ void drawGlowsAndFlares(Scene& scene, int32_t frame, int32_t elapsed) {
     if (scene.activeCamera < 0 || size_t(scene.activeCamera) >= scene.cameras.size()) return;
     const Camera& camera = scene.cameras[size_t(scene.activeCamera)];
 
-    Vec3 dir = camera.target - camera.position;
-    vec3Normalize(dir);
-    Vec3 right = vec3Cross(dir, Vec3{0.0f, 0.0f, -1.0f});
-    vec3Normalize(right);
-    Vec3 up = vec3Cross(dir, right);
-    vec3Normalize(up);
+    const BillboardAxes axes = billboardAxes(camera);
+    const Vec3 dir = axes.dir, right = axes.right, up = axes.up;
 
     GLdouble modelview[16], projection[16];
     GLint viewport[4];

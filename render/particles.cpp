@@ -9,6 +9,7 @@
 #include "render/particle_setup.h"
 #include "render/random.h"
 #include "render/scene_effects.h"
+#include "render/scene_pass.h"
 #include "render/stats.h"
 #include "render/vecmath.h"
 
@@ -184,12 +185,8 @@ void drawParticleSystems(Scene& scene) {
         size_t(scene.activeCamera) >= scene.cameras.size())
         return;
     const Camera& cam = scene.cameras[size_t(scene.activeCamera)];
-    Vec3 dir{cam.target.x - cam.position.x, cam.target.y - cam.position.y, cam.target.z - cam.position.z};
-    vec3Normalize(dir);
-    Vec3 right = vec3Cross(dir, Vec3{0, 0, -1});
-    vec3Normalize(right);
-    Vec3 up = vec3Cross(dir, right);
-    vec3Normalize(up);
+    const BillboardAxes axes = billboardAxes(cam);
+    const Vec3 right = axes.right, up = axes.up;
 
     GLdouble modelview[16], projection[16];
     GLint viewport[4];

@@ -19,6 +19,12 @@ constexpr int32_t MaxCopyCount = 16;
 void renderScene(Scene& scene, int32_t frame, int32_t previousFrame);
 // Places the active camera (eye, target, roll) and multiplies it onto the modelview matrix.
 void setupCamera(Scene& scene, int32_t frame);
+// The camera's view direction with the right and up axes across it that glows,
+// flares and particles face the viewer with.
+struct BillboardAxes {
+    Vec3 dir, right, up;
+};
+BillboardAxes billboardAxes(const Camera& camera);
 // Multiplies the current matrix by the object's animated transform and its parents'.
 void applyObjectTransform(const Scene& scene, int32_t objectIndex, int32_t frame, bool withMeshMatrix,
                           bool inverse);
