@@ -59,45 +59,9 @@ bool boxVisible(const std::array<Vec3, 8>& corners, const GLdouble* modelview, c
     return true;
 }
 
-// The state the quads change, put back afterwards.
-struct SavedParticleState {
-    GLboolean cull, blend, lighting, fog, texture2d, depthMask;
-    GLint blendSrc, blendDst, texture, envMode;
-    GLfloat colour[4];
-};
-
-SavedParticleState saveState() {
-    SavedParticleState s{};
-    s.cull = glIsEnabled(GL_CULL_FACE);
-    s.blend = glIsEnabled(GL_BLEND);
-    s.lighting = glIsEnabled(GL_LIGHTING);
-    s.fog = glIsEnabled(GL_FOG);
-    s.texture2d = glIsEnabled(GL_TEXTURE_2D);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
-    glGetIntegerv(GL_BLEND_SRC, &s.blendSrc);
-    glGetIntegerv(GL_BLEND_DST, &s.blendDst);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &s.envMode);
-    glGetFloatv(GL_CURRENT_COLOR, s.colour);
-    return s;
-}
-
 void setEnabled(GLenum cap, bool on) {
     if (on) glEnable(cap);
     else glDisable(cap);
-}
-
-void restoreState(const SavedParticleState& s) {
-    setEnabled(GL_CULL_FACE, s.cull);
-    setEnabled(GL_BLEND, s.blend);
-    setEnabled(GL_LIGHTING, s.lighting);
-    setEnabled(GL_FOG, s.fog);
-    setEnabled(GL_TEXTURE_2D, s.texture2d);
-    glDepthMask(s.depthMask);
-    glBlendFunc(GLenum(s.blendSrc), GLenum(s.blendDst));
-    glBindTexture(GL_TEXTURE_2D, GLuint(s.texture));
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, s.envMode);
-    glColor4fv(s.colour);
 }
 
 void drawQuads(const ParticleSystem& s, const Vec3& up, const Vec3& right) {
@@ -194,7 +158,9 @@ void drawParticleSystems(Scene& scene) {
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glGetIntegerv(GL_VIEWPORT, viewport);
 
-    const SavedParticleState saved = saveState();
+    // What the quads change (enables, blend, depth mask, texture binding and mode,
+    // colour) goes back as it was found.
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
     glDisable(GL_LIGHTING);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
@@ -213,5 +179,5 @@ void drawParticleSystems(Scene& scene) {
         glBlendFunc(s.blendSrc, s.blendDst);
         drawQuads(s, up, right);
     }
-    restoreState(saved);
+    glPopAttrib();
 }
