@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/display.h"
+#include "bench/bench_window.h"
 #include "render/flares.h"
 #include "render/scene_effects.h"
 
@@ -18,18 +18,7 @@ namespace {
 
 constexpr int W = 640, H = 480;
 
-void ensureWindow() {
-    static bool up = false;
-    if (up) return;
-    if (!ensureDisplay(W, H)) std::exit(1);
-    initToolkit(nullptr, nullptr);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL);
-    glutInitWindowSize(W, H);
-    glutCreateWindow("flares");
-    glutDisplayFunc([] {});
-    for (int i = 0; i < 20; ++i) glutMainLoopEvent();
-    up = true;
-}
+void ensureWindow() { openBenchWindow("flares", W, H); }
 
 // A round soft spot, as glow and streak textures usually are.
 GLuint spotTexture() {

@@ -13,25 +13,14 @@
 #include <vector>
 
 #include "core/graphics.h"
-#include "platform/display.h"
+#include "bench/bench_window.h"
 #include "render/object_renderer.h"
 
 namespace {
 
 constexpr int W = 640, H = 480;
 
-void ensureWindow() {
-    static bool up = false;
-    if (up) return;
-    if (!ensureDisplay(W, H)) std::exit(1);
-    initToolkit(nullptr, nullptr);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL);
-    glutInitWindowSize(W, H);
-    glutCreateWindow("object render");
-    glutDisplayFunc([] {});
-    for (int i = 0; i < 20; ++i) glutMainLoopEvent();
-    up = true;
-}
+void ensureWindow() { openBenchWindow("object render", W, H); }
 
 // Chooses the path the way the player's --without-extension option does.
 void selectPath(bool singlePass) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/display.h"
+#include "bench/bench_window.h"
 #include "render/particle_setup.h"
 #include "render/random.h"
 #include "render/scene_effects.h"
@@ -17,18 +17,7 @@ namespace {
 
 constexpr int W = 640, H = 480;
 
-void ensureWindow() {
-    static bool up = false;
-    if (up) return;
-    if (!ensureDisplay(W, H)) std::exit(1);
-    initToolkit(nullptr, nullptr);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(W, H);
-    glutCreateWindow("particles");
-    glutDisplayFunc([] {});
-    for (int i = 0; i < 20; ++i) glutMainLoopEvent();
-    up = true;
-}
+void ensureWindow() { openBenchWindow("particles", W, H); }
 
 GLuint softDot() {
     std::vector<uint8_t> px(32 * 32 * 4);

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/bench_window.h"
 #include "core/graphics.h"
-#include "platform/display.h"
 #include "render/scene_pass.h"
 #include "render/stats.h"
 
@@ -19,17 +19,7 @@ constexpr int Width = 640, Height = 480;
 constexpr int Rings = 25, Segments = 40;  // 2 x 25 x 40 = 2,000 faces
 
 void openWindow() {
-    static bool open = false;
-    if (open) return;
-    if (!ensureDisplay(Width, Height)) std::abort();
-    initToolkit(nullptr, nullptr);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL);
-    glutInitWindowSize(Width, Height);
-    glutCreateWindow("glTOLV scene bench");
-    glutDisplayFunc([] {});
-    for (int i = 0; i < 20; ++i) glutMainLoopEvent();
-    detectCapabilities();
-    open = true;
+    if (openBenchWindow("glTOLV scene bench", Width, Height)) detectCapabilities();
 }
 
 Object sphere(const char* name, Vec3 at) {
