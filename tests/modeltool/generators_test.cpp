@@ -43,11 +43,13 @@ const Case Cases[] = {
     {"sphere", 2 * 16 + 7 * 17, 2 * 16 * 7, 0, Outward::FromCentre, {}, {0, 0, 1}, 0},
     {"sphere radius 3 segments 3 rings 2", 6 + 4, 6, 0, Outward::FromCentre, {}, {0, 0, 1}, 0},
     {"sphere radius 0.7 segments 10 rings 5 axis -y at 1 2 3", 20 + 4 * 11, 80, 0, Outward::FromCentre, {1, 2, 3}, {0, -1, 0}, 0},
+    {"sphere segments 12 rings 6 scale 2 1 0.5", 24 + 5 * 13, 2 * 12 * 5, 0, Outward::FromCentre, {}, {0, 0, 1}, 0},
     {"cylinder", 4 * 16 + 4, 4 * 16, 0, Outward::FromCentre, {}, {0, 0, 1}, 0},
     {"cylinder radius 0.5 height 3 segments 5 axis x at 0 1 0", 24, 20, 0, Outward::FromCentre, {0, 1, 0}, {1, 0, 0}, 0},
     {"cylinder segments 7 caps no", 16, 14, 14, Outward::FromCentre, {}, {0, 0, 1}, 0},
     {"torus", 25 * 13, 2 * 24 * 12, 0, Outward::FromRing, {}, {0, 0, 1}, 1.0},
     {"torus radius 2 tube 0.5 segments 12 sides 3 axis -x at 0 0 4", 13 * 4, 72, 0, Outward::FromRing, {0, 0, 4}, {-1, 0, 0}, 2.0},
+    {"torus segments 10 sides 6 scale 1 1 3 axis y", 11 * 7, 120, 0, Outward::FromRing, {}, {0, 1, 0}, 1.0},
     {"grid", 4, 2, 4, Outward::AlongAxis, {}, {0, 0, 1}, 0},
     {"grid size 4 2 segments 3 5 axis y", 24, 30, 16, Outward::AlongAxis, {}, {0, 1, 0}, 0},
     {"grid segments 2 2 axis -z at 0 0 1", 9, 8, 8, Outward::AlongAxis, {0, 0, 1}, {0, 0, -1}, 0},
@@ -138,6 +140,35 @@ TEST(ModelGenerators, TextureCoordinatesFollowTheDocumentedLayout) {
     for (size_t i = 10; i < cyl.vertices.size(); ++i) {
         EXPECT_NEAR(cyl.texCoords[2 * i], 0.5 + 0.5 * cyl.vertices[i].x, 1e-6) << i;
         EXPECT_NEAR(cyl.texCoords[2 * i + 1], 0.5 - 0.5 * cyl.vertices[i].y * (cyl.vertices[i].z > 0 ? 1 : -1), 1e-6) << i;
+    }
+}
+
+TEST(ModelGenerators, ScaleStretchesTheShapeAlongItsOwnAxesKeepingTheVertexLayout) {
+    // Key shapes for morphing need the same vertices in the same order: a scaled shape
+    // is the plain one stretched point by point, along the shape's own directions
+    // (across, second, up) before it is turned onto its axis and moved.
+    const struct {
+        const char* plain;
+        const char* scaled;
+        Vec3 stretch;  // in the mesh's axes
+    } Cases[] = {
+        {"sphere segments 8 rings 5 at 1 0 0", "sphere segments 8 rings 5 scale 2 3 0.5 at 1 0 0", {2, 3, 0.5f}},
+        {"cylinder segments 6 axis x", "cylinder segments 6 scale 2 3 0.5 axis x", {0.5f, 2, 3}},
+        {"torus segments 8 sides 4 axis -y", "torus segments 8 sides 4 scale 2 3 0.5 axis -y", {3, 0.5f, 2}},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.scaled);
+        const SourceObject a = modeltest::parse(std::string("mesh M\n  ") + c.plain + "\n").objects[0];
+        const SourceObject b = modeltest::parse(std::string("mesh M\n  ") + c.scaled + "\n").objects[0];
+        ASSERT_EQ(a.vertices.size(), b.vertices.size());
+        EXPECT_EQ(a.faces, b.faces);
+        EXPECT_EQ(a.texCoords, b.texCoords);
+        const Vec3 at = std::string(c.plain).find("at 1") != std::string::npos ? Vec3{1, 0, 0} : Vec3{};
+        for (size_t i = 0; i < a.vertices.size(); ++i) {
+            EXPECT_NEAR(b.vertices[i].x - at.x, (a.vertices[i].x - at.x) * c.stretch.x, 1e-5) << i;
+            EXPECT_NEAR(b.vertices[i].y - at.y, (a.vertices[i].y - at.y) * c.stretch.y, 1e-5) << i;
+            EXPECT_NEAR(b.vertices[i].z - at.z, (a.vertices[i].z - at.z) * c.stretch.z, 1e-5) << i;
+        }
     }
 }
 

@@ -79,13 +79,32 @@ DefinitionFiles readDefinitionFiles(const std::vector<uint8_t>& definition) {
         NextDefinitionLine(file, line, kind);
         if (kind == LineKind::SectionHeader) {
             section = line;
-            if (section != "MATERIALS" && section != "SPRITES" && section != "MOVELISTS")
-                out.unknownSections.insert(section);
+            static const std::set<std::string> Known = {"MATERIALS", "SPRITES", "MOVELISTS", "3DS",
+                                                        "OBJS",      "LIGHTS",  "LODTERRAIN"};
+            if (!Known.count(section)) out.unknownSections.insert(section);
             continue;
         }
         const int n = SplitKeyValues(line, key, values);
+        if (section == "3DS" && key == "SCENENAME" && n >= 1) {
+            out.files.insert(resourceKey(values[0]));
+            out.models.push_back(resourceKey(values[0]));
+            continue;
+        }
+        // A bump map's third value is a picture the scene set-up loads itself.
+        if (section == "OBJS" && key == "BUMPMAP" && n >= 3) out.files.insert(resourceKey(values[2]));
         if (key != "PARAM") continue;
-        if (section == "MATERIALS" && n >= 9) {
+        if (section == "LODTERRAIN" && n >= 14) {
+            if (values[3].find(".TEX") != std::string::npos) {
+                out.files.insert(resourceKey(values[3]));
+                out.texPrograms.insert(resourceKey(values[3]));
+            }
+            for (int i = 14; i < std::min(n, 16); ++i)
+                if (values[size_t(i)].find(".3DS") != std::string::npos) {
+                    out.files.insert(resourceKey(values[size_t(i)]));
+                    out.models.push_back(resourceKey(values[size_t(i)]));
+                    break;
+                }
+        } else if (section == "MATERIALS" && n >= 9) {
             out.materials.insert(values[0]);
             const std::string& source = values[1];
             if (source.find(".TEX") != std::string::npos) {

@@ -39,6 +39,8 @@ struct DefinitionFiles {
     std::set<std::string> texPrograms;
     std::set<std::string> unknownSections;
     std::set<std::string> sprites, moveLists, materials;
+    // The model files of the scenes ([3DS] SCENENAME and terrain models), in file order.
+    std::vector<std::string> models;
 };
 DefinitionFiles readDefinitionFiles(const std::vector<uint8_t>& definition);
 

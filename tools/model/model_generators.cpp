@@ -19,6 +19,9 @@ struct Emitter {
     size_t base;  // index of the first vertex of this generator
 
     void vertex(double p1, double p2, double w, double u, double v) {
+        p1 *= g.scale.x;
+        p2 *= g.scale.y;
+        w *= g.scale.z;
         // Flipping turns half a turn about p2, which keeps the winding outward.
         if (g.flipAxis) {
             p1 = -p1;

@@ -23,6 +23,10 @@ struct Generator {
     // normal) becomes this axis of the mesh: 0 x, 1 y, 2 z; negative when flipped.
     int32_t axis = 2;
     bool flipAxis = false;
+    // Round shapes: stretches along the shape's own across, second and up directions
+    // before it is turned onto its axis, so that key shapes for morphing can share one
+    // vertex layout (a sphere and an ellipsoid of the same segments and rings).
+    Vec3 scale{1, 1, 1};
     Vec3 at;  // added to every position
 };
 

@@ -411,6 +411,11 @@ struct Parser {
                 else
                     return fail(l.number, what + " must be x, y or z (or -x, -y, -z), not " + quote(l.words[i + 1]));
                 i += 2;
+            } else if (p == "scale" && round) {
+                if (!positive(l, i + 1, g.scale.x, what) || !positive(l, i + 2, g.scale.y, what) ||
+                    !positive(l, i + 3, g.scale.z, what))
+                    return false;
+                i += 4;
             } else if (p == "size" && kind == GeneratorKind::Box) {
                 if (!positive(l, i + 1, g.size.x, what) || !positive(l, i + 2, g.size.y, what) ||
                     !positive(l, i + 3, g.size.z, what))
@@ -448,9 +453,9 @@ struct Parser {
             } else {
                 static const std::map<GeneratorKind, const char*> settings = {
                     {GeneratorKind::Box, "size, at"},
-                    {GeneratorKind::Sphere, "radius, segments, rings, axis, at"},
-                    {GeneratorKind::Cylinder, "radius, height, segments, caps, axis, at"},
-                    {GeneratorKind::Torus, "radius, tube, segments, sides, axis, at"},
+                    {GeneratorKind::Sphere, "radius, segments, rings, scale, axis, at"},
+                    {GeneratorKind::Cylinder, "radius, height, segments, caps, scale, axis, at"},
+                    {GeneratorKind::Torus, "radius, tube, segments, sides, scale, axis, at"},
                     {GeneratorKind::Grid, "size, segments, axis, at"},
                 };
                 return fail(l.number, quote(shape) + " has no setting " + quote(p) + "; it takes " + settings.at(kind));
