@@ -53,6 +53,9 @@ TEST_F(SynthTool, PrintsTimingAndWritesTheFiles) {
     EXPECT_THAT(out, HasSubstr("  bar    1      0.000 s  frame      0  one\n"
                                "  bar    3      4.000 s  frame    240  two\n"
                                "  bar    4      6.000 s  frame    360  (end of the last bar)\n"));
+    // The MP3 is measured after encoding; a short loud tune lands near full scale.
+    EXPECT_THAT(out, ::testing::ContainsRegex("the MP3 measures: integrated loudness -[0-9]+\\.[0-9] LUFS, true peak "
+                                              "-?[0-9]+\\.[0-9] dBTP \\(sample peak -?[0-9]+\\.[0-9] dBFS\\)\n"));
     EXPECT_EQ(std::filesystem::file_size(path("s.wav")), 44u + 308700u * 4u);
     // 192 kbit/s for 7 s, give or take the tag and the last frame.
     EXPECT_NEAR(double(std::filesystem::file_size(path("s.mp3"))), 192000.0 / 8 * 7, 3000);

@@ -37,8 +37,11 @@ struct RenderStats {
     size_t notes = 0;
 };
 
-// Ceiling of the limiter: 1 dB under full scale leaves room for the MP3 encoder.
-constexpr double LimiterCeiling = 0.891;
+// Ceiling of the limiter: 2 dB under full scale. The MP3 encoder's filtering lifts
+// peaks between and at the samples by up to a decibel, and the encoded file should
+// stay at or under -1 dBTP, where lossy re-encoding downstream does not clip it.
+// 203/256 (-2.02 dB) is exact in a float, so a limited sample never rounds above it.
+constexpr double LimiterCeiling = 203.0 / 256.0;
 
 // Renders the whole song as interleaved stereo floats, songSampleCount(song) frames,
 // every sample within [-LimiterCeiling, LimiterCeiling].

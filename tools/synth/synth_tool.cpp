@@ -10,6 +10,7 @@
 #include "tools/commands.h"
 #include "tools/common/file_io.h"
 #include "tools/synth/synth_encode.h"
+#include "tools/synth/synth_loudness.h"
 #include "tools/synth/synth_render.h"
 #include "tools/synth/synth_song.h"
 
@@ -164,11 +165,21 @@ int synthCommand(const std::vector<std::string>& args) {
         return 1;
     }
     const auto encoded = std::chrono::steady_clock::now();
+    // Encoding moves the peaks, so they are measured on what a player decodes.
+    std::vector<float> decoded;
+    int decodedRate = 0;
+    if (!decodeMp3ToFloat(mp3Path, decoded, decodedRate, error)) {
+        std::fprintf(stderr, "synth: %s\n", error.c_str());
+        return 1;
+    }
+    const LoudnessReport loudness = measureLoudness(decoded, decodedRate);
     const auto secs = [](auto d) { return std::chrono::duration<double>(d).count(); };
     std::printf("wrote %s (MP3 %d kbps, %d Hz stereo, %.3f s)\n", mp3Path.c_str(), Kbps, SynthSampleRate,
                 double(pcm.size() / 2) / SynthSampleRate);
     std::printf("%zu notes, up to %d voices; peak before the limiter %.3f, gain reduction up to %.1f dB\n", stats.notes,
                 stats.maxVoices, stats.peakBeforeLimiter, stats.maxReductionDb);
+    std::printf("the MP3 measures: integrated loudness %.1f LUFS, true peak %.1f dBTP (sample peak %.1f dBFS)\n",
+                loudness.integratedLufs, loudness.truePeakDb, loudness.samplePeakDb);
     std::printf("rendered in %.1f s, encoded in %.1f s\n", secs(rendered - started), secs(encoded - rendered));
     return 0;
 }
