@@ -116,15 +116,19 @@ TEST_F(ProductionModels, LoadWithWhatTheirScenesNeed) {
             EXPECT_TRUE(carried) << "nothing above " << child << " moves";
         }
         for (const char* name : c.closed) {
-            Object o = *find(scene, name);
-            ASSERT_EQ(buildEdgeList(o), EdgeListStatus::Built) << name;
-            for (int32_t i = 0; i < o.edgeCount; ++i)
-                ASSERT_LT(o.edges[size_t(i)].other, OpenEdgeMark) << name << " has an open edge at face "
-                                                                  << o.edges[size_t(i)].face;
+            const Object* found = find(scene, name);
+            ASSERT_NE(found, nullptr) << name;
+            Object o = *found;
+            EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built) << name;
+            const int open = int(std::count_if(o.edges.begin(), o.edges.begin() + o.edgeCount,
+                                               [](const EdgeEntry& e) { return e.other >= OpenEdgeMark; }));
+            EXPECT_EQ(open, 0) << name << " has open edges: its shadow volume would leak";
         }
         for (const char* name : c.softBody) {
-            Object o = *find(scene, name);
-            ASSERT_EQ(buildEdgeList(o), EdgeListStatus::Built) << name;
+            const Object* found = find(scene, name);
+            ASSERT_NE(found, nullptr) << name;
+            Object o = *found;
+            EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built) << name;
             const FlexStatus status = prepareFlex(o, 0.5f, 0.1f, 0.5f, 1.0f, 0.02f, 0.1f, 0.5f, 3, Vec3{0, 0, -0.01f});
             EXPECT_EQ(status, FlexStatus::Ready) << name << ": " << flexStatusText(status);
         }
