@@ -156,10 +156,16 @@ bool decodeMp3ToFloat(const std::string& path, std::vector<float>& stereo, int& 
     }
     mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
     mpg123_format_none(mh);
-    for (const long r : {32000L, 44100L, 48000L}) mpg123_format(mh, r, MPG123_STEREO | MPG123_MONO, MPG123_ENC_FLOAT_32);
+    // Floats at whatever rate the file has: nothing is clipped or resampled on the way.
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i)
+        mpg123_format(mh, rates[i], MPG123_STEREO | MPG123_MONO, MPG123_ENC_FLOAT_32);
     long fileRate = 0;
     int channels = 0, encoding = 0;
-    bool ok = mpg123_open(mh, path.c_str()) == MPG123_OK && mpg123_getformat(mh, &fileRate, &channels, &encoding) == MPG123_OK;
+    bool ok = mpg123_open(mh, path.c_str()) == MPG123_OK &&
+              mpg123_getformat(mh, &fileRate, &channels, &encoding) == MPG123_OK;
     std::vector<unsigned char> buf(1 << 16);
     while (ok) {
         size_t done = 0;
