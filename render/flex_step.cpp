@@ -128,12 +128,54 @@ void scramble(FlexBody& b) {
 // The stepping body's copy before each attempt; only valid during one step.
 FlexState Backup;
 
+// Calls f once per ring of control points that shared a position at set-up (split
+// vertices), with the ring's lowest index.
+template <typename F>
+void forEachRing(const FlexBody& b, F f) {
+    if (b.coincidentNext.size() != b.live.points.size()) return;
+    for (size_t i = 0; i < b.coincidentNext.size(); ++i) {
+        size_t k = size_t(b.coincidentNext[i]);
+        if (k == i) continue;
+        bool lowest = true;
+        for (; k != i && lowest; k = size_t(b.coincidentNext[k])) lowest = k > i;
+        if (lowest) f(i);
+    }
+}
+
+// A mesh split at its seams has several control points per corner, and each edge's
+// spring holds only the corners of one of its faces: each point of a corner gets
+// the spring forces of all, so that the corner moves as one.
+void shareAmongCoincident(const FlexBody& b, FlexState& s) {
+    forEachRing(b, [&](size_t first) {
+        Vec3 sum{};
+        size_t k = first;
+        do {
+            sum = sum + force(s, k);
+            k = size_t(b.coincidentNext[k]);
+        } while (k != first);
+        do {
+            setForce(s, k, sum);
+            k = size_t(b.coincidentNext[k]);
+        } while (k != first);
+    });
+}
+
+// Bounces reach single points; the corners they belong to follow them as one.
+void weldTouched(Scene& scene, int32_t objectIndex, const ContactTable& contacts) {
+    weldVelocities(scene.objects[size_t(objectIndex)].flexBody);
+    for (int32_t k = 0; k < contacts.count; ++k) {
+        const int32_t other = contacts.contacts[size_t(k)].otherObject;
+        if (other == objectIndex || other < 0 || size_t(other) >= scene.objects.size()) continue;
+        Object& o = scene.objects[size_t(other)];
+        if (o.flex && (k == 0 || contacts.contacts[size_t(k - 1)].otherObject != other)) weldVelocities(o.flexBody);
+    }
+}
+
 }  // namespace
 
 void computeForces(FlexBody& b, int32_t stage) {
     FlexState& s = stageOf(b, stage);
-    const Vec3 weight = b.gravity * b.mass;
-    for (size_t i = 0; i < s.points.size(); ++i) setForce(s, i, weight - velocity(s, i) * b.damping);
+    for (size_t i = 0; i < s.points.size(); ++i) setForce(s, i, Vec3{});
     const size_t edges = b.edgeCorners.size() / 2;
     for (size_t e = 0; e < edges; ++e) {
         const size_t i1 = size_t(b.edgeCorners[2 * e]), i2 = size_t(b.edgeCorners[2 * e + 1]);
@@ -145,6 +187,28 @@ void computeForces(FlexBody& b, int32_t stage) {
         setForce(s, i1, force(s, i1) + d * f);
         setForce(s, i2, force(s, i2) - d * f);
     }
+    shareAmongCoincident(b, s);
+    const Vec3 weight = b.gravity * b.mass;
+    for (size_t i = 0; i < s.points.size(); ++i) setForce(s, i, force(s, i) + weight - velocity(s, i) * b.damping);
+}
+
+void weldVelocities(FlexBody& b) {
+    FlexState& s = b.live;
+    forEachRing(b, [&](size_t first) {
+        Vec3 sum{};
+        int32_t members = 0;
+        size_t k = first;
+        do {
+            sum = sum + velocity(s, k);
+            ++members;
+            k = size_t(b.coincidentNext[k]);
+        } while (k != first);
+        const Vec3 mean = sum * (1.0f / float(members));
+        do {
+            setVelocity(s, k, mean);
+            k = size_t(b.coincidentNext[k]);
+        } while (k != first);
+    });
 }
 
 void eulerStage(FlexBody& b, int32_t fromStage, int32_t toStage, float h) {
@@ -193,11 +257,13 @@ void flexStep(Scene& scene, int32_t objectIndex, int32_t substeps, float timeSte
             if (found == 0) break;
             b.live = Backup;
             respondToContacts(scene, objectIndex, contacts);
+            weldTouched(scene, objectIndex, contacts);
             if (++attempts < MaxFlexAttempts) {
                 Backup = b.live;
                 continue;
             }
             scramble(b);
+            weldVelocities(b);
             // The box follows the positions kept, not those of the attempt given up.
             flexBoundingBox(o);
             b.stepGaveUp = true;

@@ -14,8 +14,13 @@ constexpr int32_t MaxFlexAttempts = 5;
 enum FlexMethod : int32_t { FlexEuler = 0, FlexMidpoint = 1, FlexRungeKutta = 2 };
 
 // Force on every point of stage `stage` (0 live, 1..4 the stages): gravity times
-// mass, velocity damping, and a damped spring along each control edge.
+// mass, velocity damping, and a damped spring along each control edge. Points that
+// shared a position at set-up (a mesh split at its seams) each get the springs of
+// all of them, so they move as one corner.
 void computeForces(FlexBody& body, int32_t stage);
+// Gives the points of each such corner their mean velocity (after bounces, which
+// reach single points).
+void weldVelocities(FlexBody& body);
 // Velocity and position of stage `to` from stage 0 moved by stage `from`'s force and
 // velocity over h. Both are read before either is written.
 void eulerStage(FlexBody& body, int32_t fromStage, int32_t toStage, float h);

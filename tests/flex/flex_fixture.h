@@ -51,6 +51,34 @@ inline Object tetrahedron(const std::string& name, Vec3 at, const BodySettings& 
     return o;
 }
 
+// A unit cube at `at` whose twelve triangles each have three vertices of their own,
+// as meshes split at their seams come from modellers: every corner is a ring of
+// control points at one position.
+inline Object splitCube(Vec3 at, const BodySettings& s = {}) {
+    const Vec3 c[8] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+    const int32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    Object o;
+    o.name = "CUBE";
+    for (const auto& q : quads)
+        for (int32_t k : {q[0], q[1], q[2], q[0], q[2], q[3]}) {
+            o.faces.push_back(int32_t(o.vertices.size()));
+            o.vertices.push_back(c[k] + at);
+            Vec3 n = c[k] - Vec3{0.5f, 0.5f, 0.5f};
+            vec3Normalize(n);
+            o.vertexNormals.push_back(n);
+        }
+    o.vertexCount = int32_t(o.vertices.size());
+    o.faceCount = int32_t(o.faces.size() / 3);
+    o.faceFlags.assign(size_t(o.faceCount), 0);
+    o.faceNormals.assign(size_t(o.faceCount), Vec3{});
+    o.texCoords.assign(size_t(o.vertexCount) * 2, 0.0f);
+    o.flex = true;
+    EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built);
+    EXPECT_EQ(prepareFlex(o, s.stiffness, s.edgeDamping, s.bounce, s.mass, s.damping, s.radius, 0.8f, 3, s.gravity),
+              FlexStatus::Ready);
+    return o;
+}
+
 // A plain object that collides with soft bodies by its box lo..hi.
 inline Object boxCollider(const std::string& name, Vec3 lo, Vec3 hi) {
     Object o;

@@ -139,3 +139,20 @@ TEST(FlexIntegrators, ZeroOrNegativeMassNeverMoves) {
         EXPECT_GT(scene.objects[0].flexBody.stepContacts, 0);
     }
 }
+
+TEST(FlexForces, SplitCornersShareTheirSprings) {
+    Object o = splitCube({0, 0, 0});
+    FlexBody& b = o.flexBody;
+    ASSERT_EQ(b.controlPointCount, 36);
+    // Lift the corner (1, 1, 1): every point of it gets the same pull, which is
+    // all of that corner's springs together.
+    std::vector<size_t> corner;
+    for (size_t i = 0; i < 36; ++i)
+        if (b.live.points[i].x == 1 && b.live.points[i].y == 1 && b.live.points[i].z == 1) corner.push_back(i);
+    ASSERT_GE(corner.size(), 3u);
+    for (size_t i : corner) b.live.points[i].z = 1.5f;
+    computeForces(b, 0);
+    const Vec3 pull = forceOf(b, corner[0]);
+    EXPECT_LT(pull.z, -10.0f);  // springs pull it back down, beyond its weight
+    for (size_t i : corner) expectVecNear(forceOf(b, i), pull, 0.0f);
+}

@@ -169,3 +169,26 @@ TEST(FlexStep, WhatIsNotASoftBodyIsLeftAlone) {
     flexStep(scene, 0, 1, 0.02f, FlexRungeKutta);  // no object 0
     flexStep(scene, -1, 1, 0.02f, FlexRungeKutta);
 }
+
+TEST(FlexStep, AMeshSplitAtItsSeamsStaysInOnePiece) {
+    // Dropped on a box, the corners of a cube whose faces have vertices of their own
+    // stay together and the cube keeps its height.
+    BodySettings s;
+    s.stiffness = 400;
+    s.edgeDamping = 2;
+    Scene scene;
+    scene.objects = {splitCube({-0.5f, -0.5f, 0.4f}, s), boxCollider("FLOOR", {-5, -5, -1}, {5, 5, 0})};
+    for (int k = 0; k < 400; ++k) flexStep(scene, 0, 1, 0.01f, FlexRungeKutta);
+    const FlexBody& b = scene.objects[0].flexBody;
+    EXPECT_GT(b.stepContacts + b.stepAttempts, 0);
+    for (size_t i = 0; i < b.live.points.size(); ++i)
+        for (size_t k = size_t(b.coincidentNext[i]); k != i; k = size_t(b.coincidentNext[k]))
+            ASSERT_EQ(std::memcmp(&b.live.points[i], &b.live.points[k], sizeof(Vec3)), 0) << i << " and " << k;
+    float lo = 1e9f, hi = -1e9f;
+    for (const Vec3& p : b.live.points) {
+        lo = std::min(lo, p.z);
+        hi = std::max(hi, p.z);
+    }
+    EXPECT_NEAR(hi - lo, 1.0f, 0.2f);
+    EXPECT_LT(lo, 0.3f);  // it did come down onto the box
+}
