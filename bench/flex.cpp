@@ -33,7 +33,8 @@ Object closedSphere(int rings, int segments, Vec3 centre) {
     for (int s = 0; s < segments; ++s) o.faces.insert(o.faces.end(), {0, at(1, s), at(1, s + 1)});
     for (int r = 1; r + 1 < rings; ++r)
         for (int s = 0; s < segments; ++s)
-            o.faces.insert(o.faces.end(), {at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s), at(r + 1, s + 1), at(r, s + 1)});
+            o.faces.insert(o.faces.end(),
+                           {at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s), at(r + 1, s + 1), at(r, s + 1)});
     for (int s = 0; s < segments; ++s) o.faces.insert(o.faces.end(), {bottom, at(rings - 1, s + 1), at(rings - 1, s)});
     o.vertexCount = int32_t(o.vertices.size());
     o.faceCount = int32_t(o.faces.size() / 3);

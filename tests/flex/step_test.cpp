@@ -89,7 +89,8 @@ TEST(FlexStep, FiveFailedAttemptsKeepPositionsAndScrambleVelocities) {
     const Vec3 v2 = velocityOf(b, 2);
     EXPECT_NE(v2.x, 0.3f);
     // The partner took its bounces too, five of them.
-    for (size_t i = 0; i < 4; ++i) expectVecNear(velocityOf(scene.objects[1].flexBody, i), velocityOf(expected.objects[1].flexBody, i), 1e-6f);
+    for (size_t i = 0; i < 4; ++i)
+        expectVecNear(velocityOf(scene.objects[1].flexBody, i), velocityOf(expected.objects[1].flexBody, i), 1e-6f);
 }
 
 TEST(FlexStep, ABlowUpIsUndoneWithVelocitiesClearedAndSaidOnce) {

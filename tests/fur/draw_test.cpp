@@ -236,7 +236,10 @@ TEST_F(FurDraw, RingsOfAnySizeStayInRange) {
         float laxity;
         size_t ring;
     } cases[] = {
-        {"laxity 0", 20, 0, 1}, {"negative laxity", 20, -30, 1}, {"huge laxity", 50, 1e6f, 50}, {"NaN laxity", 20, NAN, 1},
+        {"laxity 0", 20, 0, 1},
+        {"negative laxity", 20, -30, 1},
+        {"huge laxity", 50, 1e6f, 50},
+        {"NaN laxity", 20, NAN, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
