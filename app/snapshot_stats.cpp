@@ -1,6 +1,7 @@
 // The snapshot's draw counters and renderer-written fields as JSON.
 #include "app/snapshot_stats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -36,6 +37,29 @@ std::string vec(const Vec3& v) { return "[" + number(v.x) + ", " + number(v.y) +
 
 std::string boolean(bool b) { return b ? "true" : "false"; }
 
+// A soft body: the box of its control points and what its last step did.
+void flexJson(std::string& out, const Object& o) {
+    if (!o.flex) return;
+    const FlexBody& b = o.flexBody;
+    Vec3 lo, hi;
+    for (size_t i = 0; i < b.live.points.size(); ++i) {
+        const Vec3& p = b.live.points[i];
+        lo = i ? Vec3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)} : p;
+        hi = i ? Vec3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)} : p;
+    }
+    out += ", \"flex\": {\"pointsMin\": " + vec(lo) + ", \"pointsMax\": " + vec(hi) +
+           ", \"attempts\": " + std::to_string(b.stepAttempts) + ", \"contacts\": " + std::to_string(b.stepContacts) +
+           ", \"gaveUp\": " + boolean(b.stepGaveUp) + "}";
+}
+
+// A furry object: the shells of its last fur draw and a soft body's snapshot ring.
+void furJson(std::string& out, const Object& o) {
+    if (!o.furMapped) return;
+    out += ", \"fur\": {\"shellsDrawn\": " + std::to_string(o.furShellsDrawn) +
+           ", \"ringIndex\": " + std::to_string(o.furHistoryIndex) +
+           ", \"ringSize\": " + std::to_string(o.furHistory.size()) + "}";
+}
+
 void cameraJson(std::string& out, const Scene& s) {
     const bool valid = s.activeCamera >= 0 && size_t(s.activeCamera) < s.cameras.size();
     out += "      \"activeCamera\": " + std::to_string(s.activeCamera) + ",\n";
@@ -69,7 +93,10 @@ std::string snapshotStatsJson(int32_t frame, const DrawCounters& n, const std::v
             out += "        {\"name\": " + text(o.name) + ", \"visible\": " + boolean(o.visible) +
                    ", \"screenFactor\": " + number(o.screenFactor) + ", \"cornerScreen\": [";
             for (size_t c = 0; c < o.cornerScreen.size(); ++c) out += (c ? ", " : "") + vec(o.cornerScreen[c]);
-            out += "]}";
+            out += "]";
+            flexJson(out, o);
+            furJson(out, o);
+            out += "}";
         }
         out += s.objects.empty() ? "],\n" : "\n      ],\n";
         out += "      \"lights\": [";

@@ -85,6 +85,12 @@ struct FlexBody {
     int32_t controlPointCount = 0;
     int32_t controlFaceCount = 0;
     int32_t controlEdgeCount = 0;
+    // Written by the last flexStep, for inspection: integrations it ran (1..5 per
+    // substep), contacts its searches found, whether it gave up and scrambled.
+    int32_t stepAttempts = 0;
+    int32_t stepContacts = 0;
+    bool stepGaveUp = false;
+    bool blowUpReported = false;  // a non-finite state has been undone and said once
 };
 
 struct Object {
@@ -196,6 +202,7 @@ struct Object {
     // (vertex frames keep theirs), furHistory.size() snapshots.
     std::vector<std::vector<Vec3>> furHistory;
     int32_t furHistoryIndex = 0;
+    int32_t furShellsDrawn = 0;  // shells the last fur draw drew (written by the fur pass)
     std::vector<float> texCoords2;  // bump-mapped objects: second texture coordinates
     std::vector<Vec3> sTangents;
     std::vector<Vec3> tTangents;

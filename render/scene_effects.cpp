@@ -5,14 +5,12 @@
 // The LOD terrain mesh: refines and draws the terrain around the camera.
 void drawTerrain(int32_t, int32_t, const Vec3&) {}
 
-// The soft-body simulation: springs, gravity, contacts and bounce.
-void flexStep(Scene&, int32_t, int32_t, float, int32_t) {}
+// flexStep lives in render/flex_step.cpp.
 
 // The stencil shadow volumes and the darkening quad.
 void drawShadows(Scene&, int32_t) {}
 
-// The fur shells drawn outwards from the surface.
-void drawFurLayers(Scene&, int32_t, int32_t, const LightTable&) {}
+// drawFurLayers lives in render/fur_shells.cpp.
 
 // Particle systems: render/particles.cpp.
 

@@ -1,0 +1,172 @@
+// Fur shells over rigid objects and soft bodies.
+#include "render/fur_shells.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/rounding.h"
+#include "render/fur_history.h"
+#include "render/scene_effects.h"
+#include "render/scene_pass.h"
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+bool isZero(const Vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
+int32_t wrap(int64_t i, int32_t size) { return int32_t(((i % size) + size) % size); }
+
+// The ring must hold snapshots of the mesh as it is now; a ring left empty or of
+// another size (the object changed after it was made) is made afresh.
+void ensureRing(Object& o) {
+    bool usable = !o.furHistory.empty() && o.furHistory.size() <= size_t(MaxVertexFrames);
+    for (const std::vector<Vec3>& snapshot : o.furHistory) usable = usable && snapshot.size() == o.vertices.size();
+    if (!usable) rebuildFurHistory(o);
+}
+
+void copyInto(std::vector<Vec3>& to, const std::vector<Vec3>& from) { std::copy(from.begin(), from.end(), to.begin()); }
+
+void setShell(Object& o, const FurShellLook& look) {
+    glColor4f(look.grey, look.grey, look.grey, look.alpha);
+    o.furLayerDisplacement = {look.displacement.x, look.displacement.y, look.displacement.z};
+    o.furLayerScale = {look.scale, look.scale, look.scale};
+}
+
+// Soft bodies are drawn in scene space: bend about the box's top corner, then grow
+// about the box's centre.
+void flexShellTransform(const Object& o, const FurShellLook& look) {
+    const Vec3& lo = o.boundingCorners[0];
+    const Vec3& hi = o.boundingCorners[7];
+    const Vec3& d = look.displacement;
+    if (!isZero(d)) {
+        Vec3 axis = d;
+        const float angle = 60.0f * vec3Length(axis);
+        vec3Normalize(axis);
+        glTranslatef(hi.x, hi.y, hi.z);
+        glScalef(1.0f + d.x, 1.0f + d.y, 1.0f + d.z);
+        glRotatef(angle, axis.x, axis.y, axis.z);
+        glTranslatef(-hi.x, -hi.y, -hi.z);
+    }
+    const Vec3 centre = lo + (hi - lo) * 0.5f;
+    const float s = 1.0f + look.scale;
+    glTranslatef(centre.x, centre.y, centre.z);
+    glScalef(s, s, s);
+    glTranslatef(-centre.x, -centre.y, -centre.z);
+}
+
+}  // namespace
+
+int32_t furShellCount(float screenFactor, int32_t layers) {
+    return std::clamp(nearest(double(screenFactor) * layers), 0, MaxFurShells);
+}
+
+FurShellLook furShellLook(const Object& o, int32_t shell, int32_t shells) {
+    FurShellLook look;
+    if (shells < 1) return look;
+    const float u = float(shell) / float(shells);
+    const float v = 1.0f - u;
+    look.grey = u * u * 0.75f + 0.25f;
+    look.alpha = v * v * (1.0f - o.furTipAlpha) + o.furTipAlpha;
+    look.scale = std::sqrt(u) * o.furLength;
+    look.displacement = o.furDisplacement * u;
+    return look;
+}
+
+int32_t flexFurDelay(int32_t shell, int32_t shells, int32_t layers, float laxity, int32_t frame) {
+    if (shells < 1) return 0;
+    const double u = double(shell) / shells;
+    const double sway = 0.25 * std::sin((double(laxity) * u + frame) * Pi * 0.006) + 0.75;
+    return nearest(double(shell) * layers * laxity * sway / (double(shells) * 60.0));
+}
+
+int32_t furRingSlot(int32_t writeIndex, int32_t delay, int32_t ringSize) {
+    if (ringSize < 1) return 0;
+    return wrap(int64_t(writeIndex) - std::clamp(delay, 1, ringSize), ringSize);
+}
+
+int32_t rigidFurFrame(int32_t shell, int32_t shells, float laxity, int32_t frame) {
+    if (shells < 1) return frame;
+    const double u = double(shell) / shells;
+    const double lax = laxity;
+    const double delay = u * lax * (1.0 + 0.25 * std::sin((lax * u + frame) * Pi * 0.01)) *
+                         (1.0 + 0.3333 * std::cos((0.25 * lax * u + frame) * Pi * 0.007));
+    return nearest(double(frame) - delay);
+}
+
+void drawFurShells(Scene& scene, int32_t objectIndex, int32_t frame, const LightTable& lights) {
+    if (objectIndex < 0 || size_t(objectIndex) >= scene.objects.size()) return;
+    Object& o = scene.objects[size_t(objectIndex)];
+    if (!o.furMapped || o.isDummy) return;
+    // The object renderer draws the fur texture as the object's texture map.
+    std::swap(o.texture, o.furTexture);
+    std::swap(o.textureEnv, o.furTextureEnv);
+    const int32_t layers = o.furLayers;
+    const int32_t shells = furShellCount(o.screenFactor, layers);
+
+    // A soft body's shells are drawn from snapshots of its earlier shapes: this
+    // frame's goes into the ring first.
+    int32_t ringSize = 0;
+    if (o.flex) {
+        ensureRing(o);
+        ringSize = int32_t(o.furHistory.size());
+        const int32_t slot = wrap(o.furHistoryIndex, ringSize);
+        copyInto(o.furHistory[size_t(slot)], o.vertices);
+        o.furHistoryIndex = (slot + 1) % ringSize;
+    }
+
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    if (scene.fogOn) glEnable(GL_FOG);
+    else glDisable(GL_FOG);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    for (int32_t i = 1; i <= shells; ++i) {
+        const FurShellLook look = furShellLook(o, i, shells);
+        setShell(o, look);
+        glPushMatrix();
+        if (o.flex) {
+            const int32_t delay = flexFurDelay(i, shells, layers, o.furLaxity, frame);
+            copyInto(o.vertices, o.furHistory[size_t(furRingSlot(o.furHistoryIndex, delay, ringSize))]);
+            flexShellTransform(o, look);
+            drawObject(o, scene, frame, lights);
+        } else {
+            const int32_t then = rigidFurFrame(i, shells, o.furLaxity, frame);
+            if (then < 0) {
+                applyObjectTransform(scene, objectIndex, 0, true, false);
+                drawObject(o, scene, 0, lights);
+            } else {
+                // Three quarters of the way from where the object was to where it is,
+                // with the pose it had then.
+                Vec3 now, before;
+                trackEvaluate(o.positionTrack, frame, now);
+                trackEvaluate(o.positionTrack, then, before);
+                const Vec3 lag = (now - before) * 0.75f;
+                glTranslatef(lag.x, lag.y, lag.z);
+                applyObjectTransform(scene, objectIndex, then, true, false);
+                drawObject(o, scene, then, lights);
+            }
+        }
+        glPopMatrix();
+    }
+
+    if (o.flex) copyInto(o.vertices, o.furHistory[size_t(wrap(int64_t(o.furHistoryIndex) - 1, ringSize))]);
+    o.furLayerScale = {};
+    o.furLayerDisplacement = {};
+    o.furShellsDrawn = shells;
+    std::swap(o.texture, o.furTexture);
+    std::swap(o.textureEnv, o.furTextureEnv);
+    glColor4fv(colour);
+    if (scene.ambientOn && !scene.lights.empty()) glEnable(GL_LIGHTING);
+}
+
+void drawFurLayers(Scene& scene, int32_t objectIndex, int32_t frame, const LightTable& lights) {
+    drawFurShells(scene, objectIndex, frame, lights);
+}
