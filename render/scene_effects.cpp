@@ -8,8 +8,7 @@ void drawTerrain(int32_t, int32_t, const Vec3&) {}
 // The soft-body simulation: springs, gravity, contacts and bounce.
 void flexStep(Scene&, int32_t, int32_t, float, int32_t) {}
 
-// The stencil shadow volumes and the darkening quad.
-void drawShadows(Scene&, int32_t) {}
+// drawShadows lives in render/shadow_pass.cpp.
 
 // The fur shells drawn outwards from the surface.
 void drawFurLayers(Scene&, int32_t, int32_t, const LightTable&) {}
@@ -19,10 +18,7 @@ void drawFurLayers(Scene&, int32_t, int32_t, const LightTable&) {}
 // drawGlowsAndFlares lives in render/flares.cpp.
 
 // Object renderer hooks.
-// Filled by the stencil shadows (off-screen casters).
-bool offscreenShadowNeeded(Object&, const Scene&) { return false; }
-// Filled by the stencil shadows (per-light flags and face masks).
-void updateShadowMasks(Object&, const Scene&, int32_t, const LightTable&) {}
+// offscreenShadowNeeded and updateShadowMasks live in render/shadow_lights.cpp.
 // Filled by the bump maps.
 void updateBumpVectors(Object&, const Scene&, int32_t, const LightTable&) {}
 // Filled by the refraction maps.
