@@ -1,6 +1,6 @@
 // The shadow pass on llvmpipe at 640 x 480: two spheres of about 2,000 faces, each
 // covering about a sixth of the screen, in front of a wall, with two lights and one
-// round per light (ADDSHADOW): face masks, volumes and darkening. Beside it, the two
+// round per light (ADDSHADOW): face bits, volumes and darkening. Beside it, the two
 // full-screen blended quads alone, the floor under that figure. glFinish ends each
 // iteration.
 #include <GL/gl.h>
@@ -104,17 +104,11 @@ Scene casterScene() {
     return scene;
 }
 
-void updateMasks(Scene& scene, int32_t frame) {
-    for (size_t i = 0; i < scene.objects.size(); ++i)
-        updateFaceLightMasks(scene.objects[i], computeLocalLightPositions(scene, int32_t(i), frame, Vec3{}), 2);
-}
-
 void BM_ShadowPass2Casters2Lights(benchmark::State& state) {
     Scene scene = casterScene();
     state.counters["faces"] = double(scene.objects[0].faceCount);
     int32_t frame = 0;
     for (auto _ : state) {
-        updateMasks(scene, frame);
         shadowPass(scene, frame);
         glFinish();
         ++frame;
@@ -127,7 +121,6 @@ void BM_ShadowVolumesOnly(benchmark::State& state) {
     Scene scene = casterScene();
     int32_t frame = 0;
     for (auto _ : state) {
-        updateMasks(scene, frame);
         for (int32_t light = 0; light < 2; ++light) {
             countShadowVolumes(scene, frame, light);
             glClear(GL_STENCIL_BUFFER_BIT);

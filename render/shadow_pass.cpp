@@ -74,11 +74,15 @@ void countShadowVolumes(Scene& scene, int32_t frame, int32_t lightIndex) {
     glStencilMask(~0u);
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 1, ~0u);
+    const int32_t lightCount = int32_t(std::min(scene.lights.size(), size_t(MaxSceneLights)));
     for (size_t i = 0; i < scene.objects.size(); ++i) {
-        const Object& o = scene.objects[i];
+        Object& o = scene.objects[i];
         if (!o.castsShadow || !o.visible || o.isDummy) continue;
         // Each caster throws its shadow once, from its own place: COPY grids do not.
         const LightTable lights = computeLocalLightPositions(scene, int32_t(i), frame, Vec3{});
+        // The renderer left the face bits of the last copy it drew, whose lights sit
+        // elsewhere; the silhouette must come from the lights the volume is drawn with.
+        updateFaceLightMasks(o, lights, lightCount);
         glPushMatrix();
         // A soft body's vertices are in scene space already, like its light table.
         if (!o.flex) applyObjectTransform(scene, int32_t(i), frame, true, false);

@@ -149,6 +149,39 @@ TEST_F(Shadows, VolumesCountOneInsideTheShadowAndZeroElsewhere) {
     }
 }
 
+// The stencil count of one caster added to a drawn wall-only scene, with its masks
+// made as the object renderer makes them.
+std::vector<uint8_t> casterStencil(Object caster) {
+    Shadows::prepare();
+    Scene scene = shadowScene(Strength);
+    scene.shadow = false;
+    scene.lights = {light("L", {-1.5f, -2.0f, 0.5f})};
+    renderScene(scene, 0, 0);
+    scene.objects.push_back(std::move(caster));
+    Object& o = scene.objects.back();
+    o.visible = true;
+    o.lightShadows.fill(true);
+    updateFaceLightMasks(o, computeLocalLightPositions(scene, 1, 0, Vec3{}), 1);
+    countShadowVolumes(scene, 0, -1);
+    return Shadows::stencil();
+}
+
+TEST_F(Shadows, SoftBodyCastersAreInSceneSpaceAlready) {
+    // A soft body's vertices are where the simulation put them: its own transform (a
+    // move of 3 along x here) applies neither to its volume nor to its lights.
+    const std::vector<uint8_t> reference = casterStencil(squareCaster(0.0f, 0.5f, true));
+    ASSERT_NE(std::count(reference.begin(), reference.end(), 1), 0);
+    Object moved = squareCaster(0.0f, 0.5f, true);
+    trackInit(moved.positionTrack, 1);
+    trackAddKey(moved.positionTrack, 0, 0.5f, 3, 0, 0);
+    trackDeriveTangents(moved.positionTrack);
+    Object soft = moved;
+    soft.flex = true;
+    EXPECT_EQ(casterStencil(soft), reference);
+    // The same move on a plain caster carries its shadow along.
+    EXPECT_NE(casterStencil(moved), reference);
+}
+
 TEST_F(Shadows, CasterOutsideTheViewThrowsItsShadowIntoIt) {
     // The light is off screen to the left. A box off screen on the same side throws its
     // shadow across the wall; one off screen on the other side throws it further out.
@@ -175,16 +208,22 @@ TEST_F(Shadows, CasterOutsideTheViewThrowsItsShadowIntoIt) {
 }
 
 TEST_F(Shadows, CopiesThrowNoShadow) {
-    // Copies at x = -3, 0, +3; the light above the boxes throws their shadows down.
+    // Copies at x = -3, 0, +3. The light above and right of the box looks at its +x
+    // side, and at the -x side of the last copy drawn: the box's shadow must still
+    // come out whole, and none comes from the copy at +3.
     Scene scene = shadowScene(Strength);
     Object b = boxCaster("BOX", {0, 0, 0}, 0.5f);
     b.copyCount = {1, 0, 0};
     b.copySpacing = {3, 0, 0};
     scene.objects.push_back(b);
-    scene.lights = {light("L", {-1.5f, -2.0f, 1.5f})};
+    scene.lights = {light("L", {2.0f, -2.0f, 1.5f})};
     renderScene(scene, 0, 0);
-    EXPECT_NEAR(wallAt({3.75f, 5, -3.75f}), 255 * (1 - Strength), 2);  // the box's own shadow
-    EXPECT_EQ(wallAt({-6.75f, 5, -3.75f}), 255);                        // where a copy's would fall
+    for (float dx : {-0.6f, 0.0f, 0.6f})
+        for (float dz : {-0.6f, 0.0f, 0.6f})
+            EXPECT_NEAR(wallAt({-5.0f + dx, 5, -3.75f + dz}), 255 * (1 - Strength), 2) << dx << ", " << dz;
+    EXPECT_EQ(wallAt({5.5f, 5, -3.75f}), 255);  // where the copy's would fall
+    const std::vector<uint8_t> s = stencil();
+    EXPECT_EQ(std::count(s.begin(), s.end(), 0), W * H);
 }
 
 TEST_F(Shadows, CastersWithoutAnEdgeListThrowNoShadow) {
