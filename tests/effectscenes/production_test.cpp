@@ -173,7 +173,8 @@ protected:
         fs::create_directories(Dir / "stage" / "models");
         const std::string tool = GLTOLV_TOOL;
         std::string out;
-        for (const auto& [name, text] : {std::pair{"shade", ShadeModel}, {"flare", FlareModel}, {"parts", PartsModel}}) {
+        for (const auto& [name, text] :
+             {std::pair{"shade", ShadeModel}, {"flare", FlareModel}, {"parts", PartsModel}}) {
             std::ofstream(Dir / (std::string(name) + ".model")) << text;
             ASSERT_EQ(runCommand(tool + " model " + quote(Dir / (std::string(name) + ".model")) + " " +
                                      quote(Dir / "stage" / "models" / (std::string(name) + ".3ds")),
@@ -195,12 +196,14 @@ protected:
 
     static Shot snapshot(int frame) {
         Shot s;
-        const std::string png = "shot" + std::to_string(frame) + ".png", json = "stats" + std::to_string(frame) + ".json";
+        const std::string png = "shot" + std::to_string(frame) + ".png",
+                          json = "stats" + std::to_string(frame) + ".json";
         std::string out;
-        EXPECT_EQ(runCommand("cd " + quote(Dir) + " && GLTOLV_NO_DIALOGS=1 timeout 60 " + GLTOLV_PLAYER +
-                                 " --window 320x240 --snapshot " + std::to_string(frame) + " " + png + " --stats " + json,
-                             &out),
-                  0)
+        EXPECT_EQ(
+            runCommand("cd " + quote(Dir) + " && GLTOLV_NO_DIALOGS=1 timeout 60 " + GLTOLV_PLAYER +
+                           " --window 320x240 --snapshot " + std::to_string(frame) + " " + png + " --stats " + json,
+                       &out),
+            0)
             << out;
         std::string error;
         EXPECT_TRUE(readPng((Dir / png).string(), 3, s.width, s.height, s.rgb, error)) << error;

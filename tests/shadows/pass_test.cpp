@@ -26,7 +26,8 @@ Scene twoLightScene(bool addShadow) {
 
 TEST_F(Shadows, EachLightDarkensOnceAndAddedShadowsMultiply) {
     // White 255 under alpha a: 255 (1 - a) once, 255 (1 - a)^2 twice.
-    const int once = int(std::lround(255 * (1 - Strength))), twice = int(std::lround(255 * (1 - Strength) * (1 - Strength)));
+    const int once = int(std::lround(255 * (1 - Strength))),
+              twice = int(std::lround(255 * (1 - Strength) * (1 - Strength)));
     struct Case {
         bool addShadow;
         int both, onlyA, onlyB;
@@ -70,7 +71,8 @@ std::vector<uint8_t> countedStencil(Scene& scene) {
 // Does the segment a..b pass through the box lo..hi (which may be flat)?
 bool segmentMeetsBox(Vec3 a, Vec3 b, Vec3 lo, Vec3 hi) {
     double t0 = 0, t1 = 1;
-    const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z}, plo[3] = {lo.x, lo.y, lo.z}, phi[3] = {hi.x, hi.y, hi.z};
+    const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z}, plo[3] = {lo.x, lo.y, lo.z},
+                phi[3] = {hi.x, hi.y, hi.z};
     for (int i = 0; i < 3; ++i) {
         const double d = double(pb[i]) - pa[i];
         if (d == 0) {
@@ -187,9 +189,9 @@ TEST_F(Shadows, CasterOutsideTheViewThrowsItsShadowIntoIt) {
     // shadow across the wall; one off screen on the other side throws it further out.
     const Vec3 l{-12.0f, -2.0f, 0.0f};
     struct Case {
-        float x;        // box centre
-        bool needed;    // kept for its shadow
-        Vec3 probe;     // a wall point its shadow would darken
+        float x;      // box centre
+        bool needed;  // kept for its shadow
+        Vec3 probe;   // a wall point its shadow would darken
         int expected;
     };
     for (const Case c : {Case{-7.0f, true, {5.5f, 5.0f, 0.0f}, int(std::lround(255 * (1 - Strength)))},
