@@ -228,6 +228,20 @@ TEST_F(Shadows, CopiesThrowNoShadow) {
     EXPECT_EQ(std::count(s.begin(), s.end(), 0), W * H);
 }
 
+TEST_F(Shadows, CasterAroundTheEyeThrowsNothing) {
+    // A box from behind the eye to just before the near plane spans the screen centre
+    // both ways: the viewer may stand in its volume, which has no caps to count.
+    Scene scene = shadowScene(Strength);
+    Object b = boxCaster("AROUND", {0, -10.0f, 0}, 3.0f);
+    for (Vec3& v : b.vertices) v.y = v.y < -10.0f ? -10.5f : -9.95f;
+    finishMesh(b);
+    scene.objects.push_back(b);
+    scene.lights = {light("L", {-1.0f, -8.0f, 1.0f})};
+    renderScene(scene, 0, 0);
+    EXPECT_FALSE(scene.objects[1].lightShadows[0]);
+    for (Vec3 p : {Vec3{0, 5, 0}, Vec3{-4, 5, 4}, Vec3{4, 5, -4}}) EXPECT_EQ(wallAt(p), 255);
+}
+
 TEST_F(Shadows, CastersWithoutAnEdgeListThrowNoShadow) {
     Scene scene = twoLightScene(false);
     scene.objects[1].edges.clear();
