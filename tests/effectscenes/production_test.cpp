@@ -4,6 +4,7 @@
 // are read back: darkening factors on the wall, flare intensities, particle systems.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -216,6 +217,28 @@ protected:
         return s;
     }
 
+    // Frames from..to (seconds) drawn one after the other, as PNG pictures.
+    static std::vector<Shot> stretch(const std::string& from, const std::string& to) {
+        const fs::path dir = Dir / ("frames-" + from);
+        fs::create_directories(dir);
+        std::string out;
+        EXPECT_EQ(runCommand("cd " + quote(Dir) + " && GLTOLV_NO_DIALOGS=1 timeout 120 " + GLTOLV_PLAYER +
+                                 " --window 320x240 --frames " + quote(dir) + " --from " + from + " --to " + to,
+                             &out),
+                  0)
+            << out;
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".png") files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        std::vector<Shot> shots(files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            std::string error;
+            EXPECT_TRUE(readPng(files[i].string(), 3, shots[i].width, shots[i].height, shots[i].rgb, error)) << error;
+        }
+        return shots;
+    }
+
     static fs::path Dir;
 };
 fs::path EffectScenes::Dir;
@@ -233,12 +256,19 @@ TEST_F(EffectScenes, ShadowsOfTwoLightsAddUp) {
         double x, z;
         double factor;
     };
-    for (const Probe p : {Probe{"both shadows", 3.75, -1.6, 0.25}, Probe{"LampA only", 3.75, 1.0, 0.5},
-                          Probe{"LampB only", 3.75, -4.0, 0.5}, Probe{"lit", -6.0, 6.0, 1.0}})
-        EXPECT_NEAR(s.red(p.x * kx, p.z * ky), 255 * p.factor, 3) << p.what;
+    const Probe probes[] = {{"both shadows", 3.75, -1.6, 0.25},
+                            {"LampA only", 3.75, 1.0, 0.5},
+                            {"LampB only", 3.75, -4.0, 0.5},
+                            {"lit", -6.0, 6.0, 1.0}};
+    for (const Probe p : probes) EXPECT_NEAR(s.red(p.x * kx, p.z * ky), 255 * p.factor, 3) << p.what;
     EXPECT_EQ(s.stat("SHADE.Box.shadowLights"), "11");
     EXPECT_EQ(s.stat("SHADE.Wall.shadowLights"), "00");  // it casts none
     EXPECT_EQ(s.stat("SHADE.Box.visible"), "1");
+    // Frame after frame of the player's own loop, the same factors.
+    const std::vector<Shot> frames = stretch("0.1", "0.2");
+    ASSERT_GE(frames.size(), 5u);
+    for (const Shot& f : frames)
+        for (const Probe p : probes) EXPECT_NEAR(f.red(p.x * kx, p.z * ky), 255 * p.factor, 3) << p.what;
     // Every frame clears the stencil buffer before the shadowed scene: check agrees.
     std::string out;
     runCommand(std::string(GLTOLV_TOOL) + " check " + quote(Dir), &out);
