@@ -93,6 +93,9 @@ std::string snapshotStatsJson(int32_t frame, const DrawCounters& n, const std::v
             out += "        {\"name\": " + text(o.name) + ", \"visible\": " + boolean(o.visible) +
                    ", \"screenFactor\": " + number(o.screenFactor) + ", \"cornerScreen\": [";
             for (size_t c = 0; c < o.cornerScreen.size(); ++c) out += (c ? ", " : "") + vec(o.cornerScreen[c]);
+            out += "], \"shadowLights\": [";
+            for (size_t l = 0; l < std::min(s.lights.size(), o.lightShadows.size()); ++l)
+                out += (l ? ", " : "") + boolean(o.lightShadows[l]);
             out += "]";
             flexJson(out, o);
             furJson(out, o);
@@ -104,9 +107,18 @@ std::string snapshotStatsJson(int32_t frame, const DrawCounters& n, const std::v
             const Light& l = s.lights[k];
             out += k ? ",\n" : "\n";
             out += "        {\"name\": " + text(l.name) + ", \"position\": " + vec(l.position) +
-                   ", \"screenPosition\": " + vec(l.screenPosition) + ", \"onScreen\": " + boolean(l.onScreen) + "}";
+                   ", \"screenPosition\": " + vec(l.screenPosition) + ", \"onScreen\": " + boolean(l.onScreen) +
+                   ", \"flareIntensity\": " + number(l.flareIntensity) + "}";
         }
-        out += s.lights.empty() ? "]\n" : "\n      ]\n";
+        out += s.lights.empty() ? "],\n" : "\n      ],\n";
+        out += "      \"particleSystems\": [";
+        for (size_t k = 0; k < s.particleSystems.size(); ++k) {
+            const ParticleSystem& p = s.particleSystems[k];
+            out += k ? ",\n" : "\n";
+            out += "        {\"name\": " + text(p.name) + ", \"drawn\": " + boolean(p.drawn) +
+                   ", \"particles\": " + std::to_string(p.particles.size()) + "}";
+        }
+        out += s.particleSystems.empty() ? "]\n" : "\n      ]\n";
         out += "    }";
     }
     out += scenes.empty() ? "]\n}\n" : "\n  ]\n}\n";

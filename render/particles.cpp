@@ -145,6 +145,7 @@ void advanceParticles(ParticleSystem& system, int32_t frames) {
 }
 
 void drawParticleSystems(Scene& scene) {
+    for (ParticleSystem& s : scene.particleSystems) s.drawn = false;
     if (scene.particleSystems.empty() || scene.activeCamera < 0 ||
         size_t(scene.activeCamera) >= scene.cameras.size())
         return;
@@ -166,9 +167,10 @@ void drawParticleSystems(Scene& scene) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_2D);
-    for (const ParticleSystem& s : scene.particleSystems) {
+    for (ParticleSystem& s : scene.particleSystems) {
         if (!s.enabled) continue;
         if (s.viewTest && !boxVisible(s.corners, modelview, projection, viewport)) continue;
+        s.drawn = true;
         ++particleSystemsDrawn;
         polygonsDrawn += 2u * uint32_t(s.particles.size());
         // Fog only suits systems that cover what is behind them; added light would

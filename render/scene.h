@@ -273,6 +273,7 @@ struct ParticleSystem {
     bool viewTest = false;
     bool enabled = true;
     bool invertGrowth = false;
+    bool drawn = false;  // written by the particle drawing: drawn (not disabled or culled) in its scene's last draw
     std::array<Vec3, 8> corners{};
     GLuint texture = 0;
     GLenum textureEnv = GL_MODULATE;

@@ -7,8 +7,7 @@ void drawTerrain(int32_t, int32_t, const Vec3&) {}
 
 // flexStep lives in render/flex_step.cpp.
 
-// The stencil shadow volumes and the darkening quad.
-void drawShadows(Scene&, int32_t) {}
+// drawShadows lives in render/shadow_pass.cpp.
 
 // drawFurLayers lives in render/fur_shells.cpp.
 
@@ -17,10 +16,7 @@ void drawShadows(Scene&, int32_t) {}
 // drawGlowsAndFlares lives in render/flares.cpp.
 
 // Object renderer hooks.
-// Filled by the stencil shadows (off-screen casters).
-bool offscreenShadowNeeded(Object&, const Scene&) { return false; }
-// Filled by the stencil shadows (per-light flags and face masks).
-void updateShadowMasks(Object&, const Scene&, int32_t, const LightTable&) {}
+// offscreenShadowNeeded and updateShadowMasks live in render/shadow_lights.cpp.
 // Filled by the bump maps.
 void updateBumpVectors(Object&, const Scene&, int32_t, const LightTable&) {}
 // Filled by the refraction maps.

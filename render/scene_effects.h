@@ -28,7 +28,7 @@ void drawGlowsAndFlares(Scene& scene, int32_t frame, int32_t elapsed);
 
 // Object renderer hooks.
 // A caster outside the view: whether one of its shadows can still reach the screen
-// (fills the object's lightShadows). False while shadows are not drawn.
+// (fills the object's lightShadows).
 bool offscreenShadowNeeded(Object& object, const Scene& scene);
 // Per-light shadow flags and the light bits of faceFlags of a caster.
 void updateShadowMasks(Object& object, const Scene& scene, int32_t frame, const LightTable& lights);

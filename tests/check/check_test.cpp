@@ -591,6 +591,37 @@ TEST_F(Check, FindingsTable) {
           {"warning", "scr\\script.sqp: track 1 \"x\", effect 12 SPRITE STATE, param FLIPX", "mode 7 has no value"},
           {"warning", "scr\\script.sqp: track 1 \"x\", effect 13 MOVELIST RENDER, param NAME", "has no text, so it selects nothing"},
           {"warning", "scr\\script.sqp: track 2", "starts after the end of the production (frame 600)"}}},
+        // Shadows count on a stencil buffer at 0; only a CLEAR with bit 4 earlier in the
+        // same frame (earlier layer, or earlier in the same track) gives one.
+        {"stencil clears",
+         "[3DS]\nSCENENAME=M\\SHADE.3DS\nSHADOW=1\n[3DS]\nSCENENAME=M\\PLAIN.3DS\nSHADOW=0\n",
+         "track \"none\" { start 0 end 1 layer 5\n"
+         "  effect SCENE3D RENDER { param NAME text SHADE }\n"
+         "  effect SCENE3D RENDER { param NAME text PLAIN } }\n"
+         "track \"colour and depth\" { start 2 end 3 layer 5\n"
+         "  effect GL STATE { param NAME text CLEAR param VALUE constant 3 }\n"
+         "  effect SCENE3D RENDER { param NAME text SHADE } }\n"
+         "track \"own clear\" { start 4 end 5 layer 5\n"
+         "  effect GL STATE { param NAME text CLEAR param VALUE constant 4 }\n"
+         "  effect SCENE3D RENDER { param NAME text SHADE } }\n"
+         "track \"earlier layer\" { start 6 end 7 layer 5\n"
+         "  effect SCENE3D RENDER { param NAME text SHADE } }\n"
+         "track { start 6 end 7 layer 4\n"
+         "  effect GL STATE { param NAME text CLEAR param VALUE constant 7 } }\n"
+         "track \"later layer\" { start 8 end 9 layer 3\n"
+         "  effect SCENE3D RENDER { param NAME text SHADE } }\n"
+         "track { start 8 end 9 layer 4\n"
+         "  effect GL STATE { param NAME text CLEAR param VALUE constant 7 } }\n"
+         "track \"clear stops\" { start 9.5 end 10 layer 5\n"
+         "  effect SCENE3D RENDER { param NAME text SHADE } }\n"
+         "track { start 9.5 end 9.75 layer 2\n"
+         "  effect GL STATE { param NAME text CLEAR param VALUE linear 0:4 1:7 } }\n",
+         {{"M/SHADE.3DS", model({"BOX"}, {"L"}, {})}, {"M/PLAIN.3DS", model({"BOX"}, {"L"}, {})}},
+         {{"warning", "scr\\script.sqp: track 1 \"none\", effect 0 SCENE3D RENDER",
+           "draws scene \"M\\SHADE.3DS\" with SHADOW at frame 0 with no stencil clear"},
+          {"warning", "scr\\script.sqp: track 2 \"colour and depth\", effect 1 SCENE3D RENDER", "at frame 120 with no stencil clear"},
+          {"warning", "scr\\script.sqp: track 6 \"later layer\", effect 0 SCENE3D RENDER", "at frame 480 with no stencil clear"},
+          {"warning", "scr\\script.sqp: track 8 \"clear stops\", effect 0 SCENE3D RENDER", "at frame 586 with no stencil clear"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct TimelineScript;
+
 namespace check {
 
 // ---- Findings ----
@@ -116,6 +118,7 @@ struct SceneDef {
     int line = 0;
     bool terrain = false;      // a terrain's own scene (RENDER skips it)
     bool namesKnown = false;   // objects, lights and cameras were read from its model
+    bool shadow = false;       // SHADOW with a value other than 0
     std::vector<std::string> objects, lights, cameras, particleSystems;
 };
 
@@ -164,5 +167,10 @@ struct TimelineCounts {
     int effects = 0;
 };
 TimelineCounts checkTimeline(CheckReport& report, const std::vector<uint8_t>& bytes, const Production& p);
+
+// Warns at each RENDER of a SHADOW scene that runs in a frame with no stencil clear
+// before it. trackPlaces[i] names track i in findings.
+void checkStencilClears(CheckReport& report, const TimelineScript& script, const Production& p,
+                        const std::vector<std::string>& trackPlaces);
 
 }  // namespace check

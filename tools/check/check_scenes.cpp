@@ -134,7 +134,11 @@ struct SceneWalk {
             }
             if (n > 0 && checkValueCount(report, l, 3, 3)) floats(l, 0, 2, "colour");
         } else if (l.key == "SHADOW" || l.key == "ADDSHADOW" || l.key == "SHADOWSTRENGTH") {
-            if (checkValueCount(report, l, 1, 1)) floats(l, 0, 0, l.key == "SHADOWSTRENGTH" ? "strength" : "flag");
+            float value = 0;
+            if (checkValueCount(report, l, 1, 1) &&
+                checkFloat(report, l, 0, l.key == "SHADOWSTRENGTH" ? "strength" : "flag", &value) &&
+                l.key == "SHADOW")
+                scene()->shadow = value != 0.0f;
         } else if (l.key == "FOG") {
             if (!checkValueCount(report, l, 6, 6)) return;
             floats(l, 0, 2, "colour");

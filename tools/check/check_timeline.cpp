@@ -347,9 +347,11 @@ TimelineCounts checkTimeline(CheckReport& report, const std::vector<uint8_t>& by
                 grabRanges.emplace_back(nearest(r1), nearest(r2));
         }
 
+    std::vector<std::string> trackPlaces;
     for (size_t i = 0; i < script.tracks.size(); ++i) {
         const Track& t = script.tracks[i];
         const std::string place = trackPlace(i, raw);
+        trackPlaces.push_back(place);
         ++counts.tracks;
         if (t.layer > 63 && std::none_of(grabRanges.begin(), grabRanges.end(), [&](const auto& r) {
                 return r.first <= t.layer && t.layer <= r.second;
@@ -386,6 +388,7 @@ TimelineCounts checkTimeline(CheckReport& report, const std::vector<uint8_t>& by
             else check.scene();
         }
     }
+    checkStencilClears(report, script, p, trackPlaces);
     return counts;
 }
 

@@ -1,0 +1,114 @@
+// Which lights throw a caster's shadow this frame, and which of its faces look at them.
+#include <algorithm>
+#include <array>
+
+#include "render/scene_effects.h"
+#include "render/shadows.h"
+
+namespace {
+
+// The twelve triangles of a box's six sides, by corner index (boxCorners order).
+constexpr std::array<std::array<int, 3>, 12> BoxTriangles = {{{4, 2, 0},
+                                                              {4, 6, 2},
+                                                              {6, 3, 2},
+                                                              {6, 7, 3},
+                                                              {7, 1, 3},
+                                                              {7, 5, 1},
+                                                              {5, 0, 1},
+                                                              {5, 4, 0},
+                                                              {0, 3, 1},
+                                                              {0, 2, 3},
+                                                              {5, 6, 4},
+                                                              {5, 7, 6}}};
+
+int32_t lightCount(const Scene& scene) { return int32_t(std::min(scene.lights.size(), size_t(MaxSceneLights))); }
+
+// Does the line from the screen centre to the light cross the projected box? Then the
+// viewer looks at the light through the caster and may stand in its shadow volume.
+bool centreLineCrossesBox(const Object& o, const Vec3& lightOnScreen) {
+    for (const auto& t : BoxTriangles) {
+        float hit = 0.0f;
+        Vec3 normal;
+        if (segmentHitsTriangle(Vec3{}, lightOnScreen, o.cornerScreen[size_t(t[0])], o.cornerScreen[size_t(t[1])],
+                                o.cornerScreen[size_t(t[2])], hit, normal, false, false))
+            return true;
+    }
+    return false;
+}
+
+// Screen sides are compared in window pixels; the depth (0..1) is no distance there.
+float screenDot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y; }
+float screenLengthSquared(const Vec3& a) { return a.x * a.x + a.y * a.y; }
+
+// The caster offscreenShadowNeeded has just decided for; the renderer updates its
+// masks right after, and they must keep that decision instead of the visible one.
+const Object* DecidedOffscreen = nullptr;
+
+}  // namespace
+
+void decideShadowLights(Object& o, const Scene& scene) {
+    o.lightShadows.fill(false);
+    if (!o.frustumTest) {
+        o.lightShadows.fill(true);
+        return;
+    }
+    bool right = false, left = false, top = false, bottom = false, front = false, behind = false;
+    for (const Vec3& c : o.cornerScreen) {
+        (c.x >= 0.0f ? right : left) = true;
+        (c.y >= 0.0f ? top : bottom) = true;
+        (c.z >= 0.0f ? front : behind) = true;
+    }
+    if (right && left && top && bottom && front && behind) return;
+    for (int32_t i = 0; i < lightCount(scene); ++i)
+        o.lightShadows[size_t(i)] = !centreLineCrossesBox(o, scene.lights[size_t(i)].screenPosition);
+}
+
+bool offscreenCasterNeeded(Object& o, const Scene& scene) {
+    o.lightShadows.fill(false);
+    bool any = false;
+    for (int32_t i = 0; i < lightCount(scene); ++i) {
+        const Light& light = scene.lights[size_t(i)];
+        const Vec3& l = light.screenPosition;
+        if (light.onScreen) continue;
+        if (std::all_of(o.cornerScreen.begin(), o.cornerScreen.end(),
+                        [&](const Vec3& c) { return screenDot(l, c) <= 0.0f; }))
+            continue;
+        const float reach = screenLengthSquared(l);
+        if (std::all_of(o.cornerScreen.begin(), o.cornerScreen.end(),
+                        [&](const Vec3& c) { return screenLengthSquared(c) >= reach; }))
+            continue;
+        if (centreLineCrossesBox(o, l)) continue;
+        o.lightShadows[size_t(i)] = true;
+        any = true;
+    }
+    return any;
+}
+
+void updateFaceLightMasks(Object& o, const LightTable& lights, int32_t lightCount) {
+    const size_t faces = std::min({size_t(std::max(o.faceCount, 0)), o.faces.size() / 3, o.faceFlags.size(),
+                                   o.faceNormals.size()});
+    const size_t vertexCount = o.vertices.size();
+    for (int32_t i = 0; i < std::min(lightCount, MaxSceneLights); ++i) {
+        if (!o.lightShadows[size_t(i)]) continue;
+        const uint16_t bit = faceLightBit(i);
+        const Vec3& light = lights[size_t(i)];
+        for (size_t f = 0; f < faces; ++f) {
+            const int32_t a = o.faces[f * 3];
+            if (a < 0 || size_t(a) >= vertexCount) continue;
+            const bool facing = vec3Dot(o.faceNormals[f], light - o.vertices[size_t(a)]) >= 0.0f;
+            o.faceFlags[f] = facing ? uint16_t(o.faceFlags[f] | bit) : uint16_t(o.faceFlags[f] & ~bit);
+        }
+    }
+}
+
+bool offscreenShadowNeeded(Object& object, const Scene& scene) {
+    const bool needed = offscreenCasterNeeded(object, scene);
+    DecidedOffscreen = needed ? &object : nullptr;
+    return needed;
+}
+
+void updateShadowMasks(Object& object, const Scene& scene, int32_t, const LightTable& lights) {
+    if (DecidedOffscreen == &object) DecidedOffscreen = nullptr;
+    else decideShadowLights(object, scene);
+    updateFaceLightMasks(object, lights, lightCount(scene));
+}

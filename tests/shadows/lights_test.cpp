@@ -1,0 +1,132 @@
+// Which lights throw a caster's shadow, and the light bits of its faces: the box tests
+// on hand-made projected corners, and the face masks as a table.
+#include "shadow_fixture.h"
+
+namespace shadowtest {
+namespace {
+
+// Projected corners of an axis-aligned screen box (window pixels from the centre, depth).
+std::array<Vec3, 8> screenBox(Vec3 lo, Vec3 hi) { return boxCorners(lo, hi); }
+
+Scene lightsAt(std::initializer_list<Vec3> screen) {
+    Scene scene;
+    for (const Vec3& p : screen) {
+        Light l;
+        l.screenPosition = p;
+        l.onScreen = false;
+        scene.lights.push_back(l);
+    }
+    return scene;
+}
+
+TEST(ShadowLights, VisibleCasterTable) {
+    struct Case {
+        const char* what;
+        bool frustumTest;
+        Vec3 lo, hi;
+        Vec3 light;
+        bool casts;
+    };
+    const Case cases[] = {
+        {"off to the side of the centre line", true, {10, 10, 0.5f}, {30, 30, 0.6f}, {-40, 0, 0.4f}, true},
+        {"between the centre and the light", true, {10, -5, 0.2f}, {20, 5, 0.3f}, {60, 0, 0.9f}, false},
+        {"beyond the light", true, {10, -5, 0.95f}, {20, 5, 0.97f}, {60, 0, 0.5f}, true},
+        {"across the centre, in front of the near plane", true, {-20, -20, 0.3f}, {20, 20, 0.4f}, {300, 300, 0.1f},
+         true},
+        {"across the centre and behind the near plane", true, {-20, -20, -0.1f}, {20, 20, 0.4f}, {300, 300, 0.1f},
+         false},
+        {"across x only, behind the near plane", true, {-20, 5, -0.1f}, {20, 20, 0.4f}, {-300, -300, 0.1f}, true},
+        {"no frustum test", false, {-20, -20, -0.1f}, {20, 20, 0.4f}, {15, 0, 0.5f}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object o;
+        o.frustumTest = c.frustumTest;
+        o.cornerScreen = screenBox(c.lo, c.hi);
+        o.lightShadows.fill(!c.casts);
+        const Scene scene = lightsAt({c.light, c.light});
+        decideShadowLights(o, scene);
+        EXPECT_EQ(o.lightShadows[0], c.casts);
+        EXPECT_EQ(o.lightShadows[1], c.casts);
+        // Lights the scene does not have throw nothing, unless every light is taken.
+        EXPECT_EQ(o.lightShadows[5], !c.frustumTest);
+    }
+}
+
+TEST(ShadowLights, OffscreenCasterTable) {
+    struct Case {
+        const char* what;
+        Vec3 lo, hi;
+        Vec3 light;
+        bool lightOnScreen;
+        bool needed;
+    };
+    const Case cases[] = {
+        {"light and box off to the left", {-90, -5, 0.5f}, {-70, 5, 0.6f}, {-200, 0, 0.4f}, false, true},
+        {"light on screen", {-90, -5, 0.5f}, {-70, 5, 0.6f}, {-20, 0, 0.4f}, true, false},
+        {"box on the far side of the centre", {70, -5, 0.5f}, {90, 5, 0.6f}, {-200, 0, 0.4f}, false, false},
+        {"box at right angles to the light", {-5, 70, 0.5f}, {5, 90, 0.6f}, {-200, 0, 0.4f}, false, true},
+        {"box farther out than the light", {-300, -5, 0.5f}, {-250, 5, 0.6f}, {-200, 0, 0.4f}, false, false},
+        {"box between the centre and the light", {-90, -5, 0.1f}, {-70, 5, 0.2f}, {-200, 0, 0.375f}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object o;
+        o.frustumTest = true;
+        o.cornerScreen = screenBox(c.lo, c.hi);
+        o.lightShadows.fill(true);
+        Scene scene = lightsAt({c.light});
+        scene.lights[0].onScreen = c.lightOnScreen;
+        EXPECT_EQ(offscreenCasterNeeded(o, scene), c.needed);
+        EXPECT_EQ(o.lightShadows[0], c.needed);
+        EXPECT_FALSE(o.lightShadows[1]);
+    }
+}
+
+TEST(ShadowLights, FaceMaskTable) {
+    // Face 0 looks along +z from the origin, face 1 along -z; both keep their low bits.
+    Object o;
+    o.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    o.faces = {0, 1, 2, 0, 2, 1};
+    o.faceCount = 2;
+    o.vertexCount = 3;
+    o.faceNormals = {{0, 0, 2}, {0, 0, -2}};
+    struct Case {
+        const char* what;
+        int light;
+        Vec3 position;
+        bool shadowFlag;
+        uint16_t before0, before1;
+        uint16_t after0, after1;
+    };
+    const Case cases[] = {
+        {"light 0 in front of face 0", 0, {0, 0, 5}, true, 0x0005, 0x8005, 0x8005, 0x0005},
+        {"light 0 behind face 0", 0, {0, 0, -5}, true, 0x8005, 0x0005, 0x0005, 0x8005},
+        {"light 0 in the plane faces both", 0, {5, 5, 0}, true, 0x0000, 0x0000, 0x8000, 0x8000},
+        {"light 7 is bit 8", 7, {0, 0, 5}, true, 0x00FF, 0x01FF, 0x01FF, 0x00FF},
+        {"light 3 is bit 12, others kept", 3, {0, 0, 5}, true, 0xE0F0, 0xF0F0, 0xF0F0, 0xE0F0},
+        {"light without a shadow is left alone", 2, {0, 0, 5}, false, 0x0000, 0x2000, 0x0000, 0x2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        o.faceFlags = {c.before0, c.before1};
+        o.lightShadows.fill(false);
+        o.lightShadows[size_t(c.light)] = c.shadowFlag;
+        LightTable lights{};
+        lights[size_t(c.light)] = c.position;
+        updateFaceLightMasks(o, lights, MaxSceneLights);
+        EXPECT_EQ(o.faceFlags[0], c.after0);
+        EXPECT_EQ(o.faceFlags[1], c.after1);
+    }
+    // Lights the scene does not have are not looked at.
+    o.faceFlags = {0, 0};
+    o.lightShadows.fill(true);
+    LightTable lights{};
+    lights.fill(Vec3{0, 0, 5});
+    updateFaceLightMasks(o, lights, 2);
+    EXPECT_EQ(o.faceFlags[0], 0xC000);
+    EXPECT_EQ(o.faceFlags[1], 0x0000);
+}
+
+}  // namespace
+}  // namespace shadowtest
