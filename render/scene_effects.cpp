@@ -23,9 +23,5 @@ void drawFurLayers(Scene&, int32_t, int32_t, const LightTable&) {}
 bool offscreenShadowNeeded(Object&, const Scene&) { return false; }
 // Filled by the stencil shadows (per-light flags and face masks).
 void updateShadowMasks(Object&, const Scene&, int32_t, const LightTable&) {}
-// Filled by the bump maps.
-void updateBumpVectors(Object&, const Scene&, int32_t, const LightTable&) {}
-// Filled by the refraction maps.
-void updateRefraction(Object&, const Scene&, int32_t, const LightTable&) {}
-// Filled by the bump maps (DOT3 and the emboss emulation).
-void drawBumpBase(Object&, const Scene&, int32_t, const LightTable&) {}
+// updateBumpVectors lives in render/bump_vectors.cpp, updateRefraction in
+// render/refraction.cpp, drawBumpBase in render/bump_draw.cpp.
