@@ -86,8 +86,13 @@ void uploadImage(const uint8_t* pixels, int32_t width, int32_t height, GLuint te
     // A cut picture still steps whole rows of the source.
     glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, std::min(width, limit), std::min(height, limit), GL_RGBA,
-                    GL_UNSIGNED_BYTE, pixels);
+    // Only the first bump texture is checked against the picture at set-up; the
+    // second one may be smaller, and a sub-image past its edge would be refused.
+    GLint ownW = 0, ownH = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &ownW);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &ownH);
+    const GLsizei w = std::min({width, limit, int32_t(ownW)}), h = std::min({height, limit, int32_t(ownH)});
+    if (w > 0 && h > 0) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     glBindTexture(GL_TEXTURE_2D, GLuint(bound));
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);

@@ -21,5 +21,6 @@ void animateBumpPicture(const std::vector<uint8_t>& picture, int32_t width, int3
 void invertPictureColours(std::vector<uint8_t>& pixels);
 
 // Puts width x height RGBA bytes at (0, 0) of `texture`; sides beyond the largest
-// texture are cut. Texture 0 (none) is left alone. Binding and unpack state are put back.
+// texture or the texture itself are cut. Texture 0 (none) is left alone. Binding
+// and unpack state are put back.
 void uploadImage(const uint8_t* pixels, int32_t width, int32_t height, GLuint texture);

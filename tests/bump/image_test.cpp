@@ -108,7 +108,7 @@ TEST_F(BumpTest, AnimatedPictureGoesIntoTheBumpTexturesEachFrame) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(BumpTest, UploadCutsToTheLargestTextureAndKeepsUnpackState) {
+TEST_F(BumpTest, UploadCutsToTheLargestTextureAndToTheTextureAndKeepsUnpackState) {
     const GLuint t = solidTexture({0, 0, 0, 0}, 8);
     std::vector<uint8_t> px;
     for (int i = 0; i < 16 * 4; ++i) px.insert(px.end(), {uint8_t(i), uint8_t(i + 1), uint8_t(i + 2), 255});
@@ -126,6 +126,15 @@ TEST_F(BumpTest, UploadCutsToTheLargestTextureAndKeepsUnpackState) {
     const std::vector<uint8_t> got = textureImage(t, w, h);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x) EXPECT_EQ(got[(size_t(y) * 8 + size_t(x)) * 4], uint8_t(y * 16 + x)) << x << ", " << y;
+    // A texture smaller than the picture takes its corner.
+    const GLuint small = solidTexture({0, 0, 0, 0}, 2);
+    uploadImage(px.data(), 16, 4, small);
+    const std::vector<uint8_t> corner = textureImage(small, w, h);
+    EXPECT_EQ(corner[0], 0);
+    EXPECT_EQ(corner[4], 1);
+    EXPECT_EQ(corner[8], 16);
+    EXPECT_EQ(corner[12], 17);
+    glDeleteTextures(1, &small);
     uploadImage(px.data(), 16, 4, 0);  // no texture: nothing happens
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     glDeleteTextures(1, &t);

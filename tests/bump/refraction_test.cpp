@@ -95,8 +95,11 @@ protected:
         glPushMatrix();
         glLoadIdentity();
         glRasterPos2f(-1, -1);
+        // Drawn pixels are textured and depth-tested like any fragment.
         glDisable(GL_DEPTH_TEST);
+        glDisable(GL_TEXTURE_2D);
         glDrawPixels(W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glEnable(GL_TEXTURE_2D);
         glEnable(GL_DEPTH_TEST);
         glPopMatrix();
         glMatrixMode(GL_PROJECTION);
