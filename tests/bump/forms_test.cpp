@@ -94,6 +94,42 @@ TEST_F(BumpTest, OnePassSignedAddAndTwoPassEmbossGiveDifferentPictures) {
     }
 }
 
+// Fog is added once per pass, so the passes darken its colour: in full fog a
+// textured quad shows which scaling each form used. DOT3: main pass in half fog,
+// then the multiplied lighting pass in full fog, 2 x F x F/2. One-pass emboss: full
+// fog, then the texture pass at half. Blended passes: F + F, then the texture pass
+// at a quarter, 2 x F/4 x min(2F, 1).
+TEST_F(BumpTest, FogColourIsScaledForThePassesAndPutBack) {
+    const GLuint normals = solidTexture({128, 128, 255, 255});
+    const GLuint grey = solidTexture({128, 128, 128, 255}), inverse = solidTexture({127, 127, 127, 255});
+    const GLuint white = solidTexture({255, 255, 255, 255});
+    const Rgba expected[] = {{255, 64, 0, 0}, {255, 64, 0, 0}, {128, 64, 0, 0}, {255, 64, 0, 0}};
+    Scene scene;
+    scene.lights.resize(1);
+    LightTable lights{};
+    lights[0] = {0, 0, 5};
+    const GLfloat fog[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    for (size_t i = 0; i < capSets().size(); ++i) {
+        selectCaps(capSets()[i]);
+        clearTo(0, 0, 0);
+        glEnable(GL_FOG);
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        glFogf(GL_FOG_START, 0.0f);
+        glFogf(GL_FOG_END, 0.01f);
+        glFogfv(GL_FOG_COLOR, fog);
+        Object o = quad();
+        makeBumped(o, ExpectedForms[i] == BumpForm::Dot3 ? normals : grey, inverse);
+        o.texture = white;
+        drawAhead(o, scene, lights);
+        GLfloat after[4];
+        glGetFloatv(GL_FOG_COLOR, after);
+        glDisable(GL_FOG);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(after[k], fog[k]) << capSets()[i].name;
+        const Rgba p = pixel(W / 2, H / 2);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[size_t(k)], expected[i][size_t(k)], 3) << capSets()[i].name << ", channel " << k;
+    }
+}
+
 // With DOT3 a refracting quad shows the screen behind it through its normal map: a
 // flat map takes the main pass, 0.4 x the screen (dot of (0.5, 0.5, 0.7) with
 // (0, 0, 1)); a map tilted along x or y lights one of the four border passes fully,
