@@ -126,7 +126,8 @@ TEST_F(BumpTest, FogColourIsScaledForThePassesAndPutBack) {
         glDisable(GL_FOG);
         for (int k = 0; k < 4; ++k) EXPECT_EQ(after[k], fog[k]) << capSets()[i].name;
         const Rgba p = pixel(W / 2, H / 2);
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[size_t(k)], expected[i][size_t(k)], 3) << capSets()[i].name << ", channel " << k;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(p[size_t(k)], expected[i][size_t(k)], 3) << capSets()[i].name << ", channel " << k;
     }
 }
 
@@ -234,7 +235,8 @@ StateMap captureState() {
                                  {"texgenS", GL_TEXTURE_GEN_S}})
             s[unit + name] = {double(glIsEnabled(cap))};
         for (auto [name, what] :
-             {std::pair{"env", GL_TEXTURE_ENV_MODE}, {"combineRgb", GL_COMBINE_RGB_ARB}, {"source0", GL_SOURCE0_RGB_ARB},
+             {std::pair{"env", GL_TEXTURE_ENV_MODE}, {"combineRgb", GL_COMBINE_RGB_ARB},
+              {"source0", GL_SOURCE0_RGB_ARB},
               {"source1", GL_SOURCE1_RGB_ARB}, {"source2", GL_SOURCE2_RGB_ARB}, {"operand0", GL_OPERAND0_RGB_ARB},
               {"operand1", GL_OPERAND1_RGB_ARB}, {"operand2", GL_OPERAND2_RGB_ARB}}) {
             GLint v = 0;
@@ -266,7 +268,9 @@ void unusualCombiners() {
     }
 }
 
-enum Style : unsigned { Textured = 1, Refract = 2, RefractModulate = 4, Gloss = 8, Env = 16, Animated = 32, AllStyles = 64 };
+enum Style : unsigned {
+    Textured = 1, Refract = 2, RefractModulate = 4, Gloss = 8, Env = 16, Animated = 32, AllStyles = 64
+};
 
 TEST_F(BumpTest, EveryFormLeavesTheStateItFound) {
     const GLuint normals = solidTexture({128, 128, 255, 255}), inverse = solidTexture({127, 127, 127, 255});

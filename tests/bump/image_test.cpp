@@ -76,7 +76,8 @@ TEST_F(BumpTest, AnimatedPictureGoesIntoTheBumpTexturesEachFrame) {
         selectCaps(capSets()[dot3 ? 0 : 1]);
         const uint8_t mark = 77;
         // Bump textures larger than the picture: only the picture's corner changes.
-        const GLuint bump = solidTexture({mark, mark, mark, mark}, 16), inverse = solidTexture({mark, mark, mark, mark}, 16);
+        const GLuint bump = solidTexture({mark, mark, mark, mark}, 16);
+        const GLuint inverse = solidTexture({mark, mark, mark, mark}, 16);
         Object o = quad();
         o.bumpPicture = picture;
         o.bumpPictureWidth = o.bumpPictureHeight = 8;
@@ -125,7 +126,8 @@ TEST_F(BumpTest, UploadCutsToTheLargestTextureAndToTheTextureAndKeepsUnpackState
     int w = 0, h = 0;
     const std::vector<uint8_t> got = textureImage(t, w, h);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(got[(size_t(y) * 8 + size_t(x)) * 4], uint8_t(y * 16 + x)) << x << ", " << y;
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(got[(size_t(y) * 8 + size_t(x)) * 4], uint8_t(y * 16 + x)) << x << ", " << y;
     // A texture smaller than the picture takes its corner.
     const GLuint small = solidTexture({0, 0, 0, 0}, 2);
     uploadImage(px.data(), 16, 4, small);

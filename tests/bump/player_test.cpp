@@ -69,7 +69,8 @@ TEST(BumpPlayer, SnapshotsUnderEveryCapabilitySetShowTheObjects) {
     const std::string tool = GLTOLV_TOOL;
     std::string out;
     for (auto [cmd, msg] :
-         {std::pair{tool + " model " + quote(dir / "boxes.model") + " " + quote(stage / "models" / "boxes.3ds"), "model"},
+         {std::pair{tool + " model " + quote(dir / "boxes.model") + " " + quote(stage / "models" / "boxes.3ds"),
+                    "model"},
           {tool + " tex compile " + quote(dir / "normals.txt") + " " + quote(stage / "tex" / "NORMALS.TEX"), "tex"},
           {tool + " tex compile " + quote(dir / "inverse.txt") + " " + quote(stage / "tex" / "INVERSE.TEX"), "tex"},
           {tool + " sqp compile " + quote(dir / "timeline.tls") + " " + quote(stage / "scr" / "script.sqp"), "sqp"},
