@@ -206,6 +206,10 @@ struct Object {
     std::vector<float> texCoords2;  // bump-mapped objects: second texture coordinates
     std::vector<Vec3> sTangents;
     std::vector<Vec3> tTangents;
+
+    // Written by the bump and refraction maps each frame the object is drawn.
+    std::vector<Vec3> bumpColours;          // DOT3: the light direction per vertex as a colour
+    std::array<float, 2> refractShift{};    // the refraction border in texture coordinates
 };
 
 struct Camera {

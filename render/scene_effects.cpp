@@ -17,9 +17,5 @@ void drawTerrain(int32_t, int32_t, const Vec3&) {}
 
 // Object renderer hooks.
 // offscreenShadowNeeded and updateShadowMasks live in render/shadow_lights.cpp.
-// Filled by the bump maps.
-void updateBumpVectors(Object&, const Scene&, int32_t, const LightTable&) {}
-// Filled by the refraction maps.
-void updateRefraction(Object&, const Scene&, int32_t, const LightTable&) {}
-// Filled by the bump maps (DOT3 and the emboss emulation).
-void drawBumpBase(Object&, const Scene&, int32_t, const LightTable&) {}
+// updateBumpVectors lives in render/bump_vectors.cpp, updateRefraction in
+// render/refraction.cpp, drawBumpBase in render/bump_draw.cpp.

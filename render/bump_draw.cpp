@@ -1,0 +1,297 @@
+// Drawing a bump-mapped object's base: the DOT3 combiner with the light direction in
+// the vertex colour, or embossing with the bump picture and its inverse shifted
+// towards the light; refracting objects add four shifted passes of the screen copy.
+#include "render/bump_draw.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <vector>
+
+#include "core/graphics.h"
+#include "render/object_passes.h"
+#include "render/scene_effects.h"
+
+namespace {
+
+bool haveUnits() { return GlCaps.multitexture && GlCaps.activeTexture && GlCaps.clientActiveTexture; }
+
+void useUnit(int unit) {
+    if (!haveUnits()) return;
+    GlCaps.activeTexture(GLenum(GL_TEXTURE0_ARB + unit));
+    GlCaps.clientActiveTexture(GLenum(GL_TEXTURE0_ARB + unit));
+}
+
+// The combiner settings of one unit that the bump passes change.
+struct Combiner {
+    GLint mode = GL_MODULATE, rgb = GL_MODULATE, source0 = GL_TEXTURE, source1 = GL_PREVIOUS_ARB;
+    GLint operand0 = GL_SRC_COLOR, operand1 = GL_SRC_COLOR;
+    GLfloat scale = 1.0f;
+};
+
+Combiner saveCombiner() {
+    Combiner c;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &c.mode);
+    if (!GlCaps.combine) return c;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, &c.rgb);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, &c.source0);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, &c.source1);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, &c.operand0);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, &c.operand1);
+    glGetTexEnvfv(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, &c.scale);
+    return c;
+}
+
+void restoreCombiner(const Combiner& c) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, c.mode);
+    if (!GlCaps.combine) return;
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, c.rgb);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, c.source0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, c.source1);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, c.operand0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, c.operand1);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, c.scale);
+}
+
+// result = op(source0, source1) on the active unit.
+void combine(GLint op, GLint source0, GLint source1) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, op);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, source0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, source1);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+}
+
+void bindWithMode(GLuint texture, GLenum mode) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(mode));
+}
+
+// The fog colour found at entry; the passes darken it so that fog is not added
+// once per pass.
+struct Fog {
+    bool on = false;
+    GLfloat colour[4] = {};
+    Fog() {
+        on = glIsEnabled(GL_FOG);
+        glGetFloatv(GL_FOG_COLOR, colour);
+    }
+    void scale(float k) const {
+        if (!on) return;
+        const GLfloat c[4] = {colour[0] * k, colour[1] * k, colour[2] * k, colour[3]};
+        glFogfv(GL_FOG_COLOR, c);
+    }
+    void restore() const {
+        if (on) glFogfv(GL_FOG_COLOR, colour);
+    }
+};
+
+void multiplyBlend() {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
+}
+
+void blendOffDepthOn() {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+// Scratch for the shifted refraction coordinates.
+std::vector<float> g_shifted;
+
+// The four additive passes of the screen copy, each with the light direction in the
+// current colour and the coordinates moved by the refraction border: right, left,
+// up, down. Runs on unit 1, whose coordinates these are.
+void refractionPasses(const Object& o) {
+    struct Pass {
+        float r, g, b, ds, dt;
+    };
+    const float s = o.refractShift[0], t = o.refractShift[1];
+    const Pass passes[4] = {{1.0f, 0.5f, 0.5f, s, 0}, {0.0f, 0.5f, 0.5f, -s, 0},
+                            {0.5f, 1.0f, 0.5f, 0, t}, {0.5f, 0.0f, 0.5f, 0, -t}};
+    const size_t n = size_t(o.vertexCount) * 2;
+    if (o.texCoords.size() < n) return;
+    // The coordinate pointer changes between passes: the arrays must not stay locked.
+    unlockObjectArrays();
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    g_shifted.resize(n);
+    glTexCoordPointer(2, GL_FLOAT, 0, g_shifted.data());
+    for (const Pass& p : passes) {
+        for (size_t i = 0; i < n; i += 2) {
+            g_shifted[i] = o.texCoords[i] + p.ds;
+            g_shifted[i + 1] = o.texCoords[i + 1] + p.dt;
+        }
+        glColor4f(p.r, p.g, p.b, 1.0f);
+        drawObjectElements(o);
+    }
+    glTexCoordPointer(2, GL_FLOAT, 0, o.texCoords.data());
+    blendOffDepthOn();
+}
+
+void drawDot3(Object& o) {
+    const Fog fog;
+    // Drawing with a colour array leaves the current colour undefined.
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    const bool refract = o.refractMapped;
+    glDisable(GL_LIGHTING);
+    fog.scale(0.5f);
+
+    // Unit 1 reads the primary coordinates (the screen position when refracting);
+    // its pointer is set before the arrays are locked.
+    useUnit(1);
+    const Combiner unit1 = saveCombiner();
+    const GLboolean unit1Texture = glIsEnabled(GL_TEXTURE_2D);
+    setObjectCoordinates(o, TexCoordChoice::Primary);
+    useUnit(0);
+    const Combiner unit0 = saveCombiner();
+    const bool colours = !refract && o.bumpColours.size() >= size_t(o.vertexCount);
+    if (colours) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(3, GL_FLOAT, 0, o.bumpColours.data());
+    } else {
+        // Refraction: a fixed light direction, tilted by the passes below.
+        glColor4f(0.5f, 0.5f, refract ? 0.7f : 1.0f, 1.0f);
+    }
+    setObjectArrays(o, refract ? TexCoordChoice::Secondary : TexCoordChoice::Primary);
+
+    glBindTexture(GL_TEXTURE_2D, o.bumpTexture);
+    combine(GL_DOT3_RGB_ARB, GL_TEXTURE, GL_PRIMARY_COLOR_ARB);
+
+    useUnit(1);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, refract ? o.refractTexture : o.textured ? o.texture : o.bumpTexture);
+    combine(GL_MODULATE, GL_PREVIOUS_ARB, GL_TEXTURE);
+    // An animated height picture comes out darker from the averaging.
+    if (!o.bumpPicture.empty()) glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
+    drawObjectElements(o);
+    if (refract) refractionPasses(o);
+
+    restoreCombiner(unit1);
+    unit1Texture ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    useUnit(0);
+    restoreCombiner(unit0);
+    if (colours) glDisableClientState(GL_COLOR_ARRAY);
+    glColor4fv(colour);
+    fog.restore();
+
+    // The lighting on top of the bumps.
+    if (!refract || (o.refractTextureEnv != GL_REPLACE && !o.textured)) {
+        glEnable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
+        multiplyBlend();
+        glDepthMask(GL_FALSE);
+        drawObjectElements(o);
+        glEnable(GL_TEXTURE_2D);
+        blendOffDepthOn();
+    } else if (o.textured) {
+        glEnable(GL_LIGHTING);
+        multiplyBlend();
+        glDepthMask(GL_FALSE);
+        bindWithMode(o.texture, o.textureEnv);
+        unlockObjectArrays();
+        setObjectCoordinates(o, TexCoordChoice::Secondary);
+        drawObjectElements(o);
+        blendOffDepthOn();
+    }
+}
+
+// Blending for the first emboss pass: none, or multiplied onto what refracting
+// objects have behind them.
+void embossBlend(const Object& o) {
+    if (o.refractMapped)
+        multiplyBlend();
+    else
+        glDisable(GL_BLEND);
+}
+
+// The texture map over the emboss, lit, fog scaled by fogScale.
+void embossTexturePass(const Object& o, const Fog& fog, float fogScale) {
+    fog.scale(fogScale);
+    glEnable(GL_LIGHTING);
+    multiplyBlend();
+    glDepthMask(GL_FALSE);
+    bindWithMode(o.texture, o.textureEnv);
+    setObjectArrays(o, TexCoordChoice::Primary);
+    drawObjectElements(o);
+    fog.restore();
+}
+
+void drawEmbossPasses(Object& o) {
+    const Fog fog;
+    glDisable(GL_LIGHTING);
+    embossBlend(o);
+    bindWithMode(o.bumpTexture, GL_REPLACE);
+    setObjectArrays(o, TexCoordChoice::Primary);
+    drawObjectElements(o);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDepthMask(GL_FALSE);
+    bindWithMode(o.bumpTexture2, GL_REPLACE);
+    setObjectArrays(o, TexCoordChoice::Secondary);
+    drawObjectElements(o);
+
+    if (o.textured && !o.glossMapped) embossTexturePass(o, fog, 0.25f);
+    blendOffDepthOn();
+}
+
+void drawEmbossOnePass(Object& o) {
+    const Fog fog;
+    glDisable(GL_LIGHTING);
+    embossBlend(o);
+
+    useUnit(1);
+    const Combiner unit1 = saveCombiner();
+    const GLboolean unit1Texture = glIsEnabled(GL_TEXTURE_2D);
+    setObjectCoordinates(o, TexCoordChoice::Secondary);
+    useUnit(0);
+    bindWithMode(o.bumpTexture, GL_REPLACE);
+    setObjectArrays(o, TexCoordChoice::Primary);
+
+    useUnit(1);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, o.bumpTexture2);
+    if (GlCaps.add && !GlCaps.combine)
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+    else
+        // Bump plus inverse minus one half: unlike the blended passes, which clamp
+        // the plain sum, this keeps the mid grey of flat areas.
+        combine(GL_ADD_SIGNED_ARB, GL_TEXTURE, GL_PREVIOUS_ARB);
+    drawObjectElements(o);
+    restoreCombiner(unit1);
+    unit1Texture ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    useUnit(0);
+
+    if (o.textured && !o.glossMapped) {
+        embossTexturePass(o, fog, 0.5f);
+        blendOffDepthOn();
+    } else if (o.refractMapped) {
+        glDisable(GL_BLEND);
+    }
+}
+
+}  // namespace
+
+BumpForm bumpForm() {
+    if (!haveUnits()) return BumpForm::EmbossPasses;
+    if (GlCaps.dot3 && GlCaps.combine) return BumpForm::Dot3;
+    if (GlCaps.combine || GlCaps.add) return BumpForm::EmbossOnePass;
+    return BumpForm::EmbossPasses;
+}
+
+void drawBumpPasses(Object& o) {
+    if (!objectDrawable(o)) return;
+    switch (bumpForm()) {
+    case BumpForm::Dot3: drawDot3(o); break;
+    case BumpForm::EmbossOnePass: drawEmbossOnePass(o); break;
+    case BumpForm::EmbossPasses: drawEmbossPasses(o); break;
+    }
+}
+
+void drawBumpBase(Object& o, const Scene&, int32_t, const LightTable&) { drawBumpPasses(o); }

@@ -1,0 +1,68 @@
+// Light directions per vertex for the bump passes, and the hook the object renderer
+// calls before drawing a bump-mapped object.
+#include "render/bump_vectors.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/graphics.h"
+#include "render/bump_image.h"
+#include "render/scene_effects.h"
+
+namespace {
+// The animated picture of the current frame; reused across objects and frames.
+std::vector<uint8_t> g_picture;
+
+void refreshBumpPicture(Object& o, int32_t frame, bool dot3) {
+    const int32_t w = o.bumpPictureWidth, h = o.bumpPictureHeight;
+    if (o.bumpPicture.empty() || w <= 0 || h <= 0) return;
+    animateBumpPicture(o.bumpPicture, w, h, frame, g_picture);
+    uploadImage(g_picture.data(), w, h, o.bumpTexture);
+    if (dot3) return;
+    invertPictureColours(g_picture);
+    uploadImage(g_picture.data(), w, h, o.bumpTexture2);
+}
+}  // namespace
+
+Vec3 bumpLightSum(const Vec3& v, const Vec3& n, int32_t lightCount, const LightTable& lights, bool facingOnly) {
+    Vec3 sum{};
+    const int32_t count = std::clamp(lightCount, 0, MaxSceneLights);
+    for (int32_t i = 0; i < count; ++i) {
+        Vec3 d = lights[size_t(i)] - v;
+        if (facingOnly && vec3Dot(n, d) <= 0.0f) continue;
+        vec3Normalize(d);
+        sum = sum + d;
+    }
+    if (count > 1) sum = sum * (1.0f / float(count));
+    return sum;
+}
+
+Vec3 dot3Colour(const Vec3& l) { return {0.5f * (1.0f + l.x), 0.5f * (1.0f + l.y), 0.5f * (1.0f + l.z)}; }
+
+void computeBumpVectors(Object& o, int32_t frame, int32_t lightCount, const LightTable& lights) {
+    const bool dot3 = GlCaps.dot3;
+    refreshBumpPicture(o, frame, dot3);
+    const size_t n = std::min(size_t(std::max(o.vertexCount, 0)), o.vertices.size());
+    auto normal = [&](size_t i) { return i < o.vertexNormals.size() ? o.vertexNormals[i] : Vec3{}; };
+    if (dot3) {
+        o.bumpColours.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            o.bumpColours[i] = dot3Colour(bumpLightSum(o.vertices[i], normal(i), lightCount, lights, false));
+        return;
+    }
+    if (o.texCoords2.size() < n * 2) o.texCoords2.resize(n * 2, 0.0f);
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3 l = bumpLightSum(o.vertices[i], normal(i), lightCount, lights, true);
+        const Vec3 s = i < o.sTangents.size() ? o.sTangents[i] : Vec3{};
+        const Vec3 t = i < o.tTangents.size() ? o.tTangents[i] : Vec3{};
+        const float u = i * 2 + 1 < o.texCoords.size() ? o.texCoords[i * 2] : 0.0f;
+        const float w = i * 2 + 1 < o.texCoords.size() ? o.texCoords[i * 2 + 1] : 0.0f;
+        o.texCoords2[i * 2] = u + EmbossShift * vec3Dot(s, l);
+        o.texCoords2[i * 2 + 1] = w + EmbossShift * vec3Dot(t, l);
+    }
+}
+
+void updateBumpVectors(Object& o, const Scene& scene, int32_t frame, const LightTable& lights) {
+    const int32_t count = int32_t(std::min(scene.lights.size(), size_t(MaxSceneLights)));
+    computeBumpVectors(o, frame, count, lights);
+}
