@@ -1,8 +1,11 @@
 // createTerrain through the scene sections: PARAM values, the terrain's scene and
 // objects, its texture and material, and the lines it refuses or corrects.
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
+#include "models/load3ds.h"
 #include "terrain_fixture.h"
 
 using namespace terraintest;
@@ -346,4 +349,38 @@ TEST_F(TerrainSetup, FirstNoiseCarriesOnTheTextureSeed) {
     freshState(99u);
     ASSERT_TRUE(parse(text).result.ok);
     EXPECT_NE(TerrainList[0].heights, unseeded);
+}
+
+// fels.3ds (assimp-testmodels) has no keyframer: its objects come with empty tracks
+// and leave the set-up with one resting key at frame 0.
+TEST_F(TerrainSetup, ModelWithoutKeyframerGetsRestingKeys) {
+    const char* fels = "/usr/share/assimp/models/3DS/fels.3ds";
+    if (!std::filesystem::exists(fels)) GTEST_SKIP() << "assimp-testmodels is not installed";
+    Scene file;
+    std::ifstream in(fels, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_TRUE(load3dsBytes(bytes.data(), bytes.size(), file).ok);
+    ASSERT_FALSE(file.objects.empty());
+    ASSERT_EQ(file.objects[0].positionTrack.count, 0);
+    models()["FELS.3DS"] = file;
+    ParseRun run = parse(param("ROCKS,64,64,30,1,1,1,0,2,1,10,10,2,0,FELS.3DS"));
+    ASSERT_TRUE(run.result.ok) << run.result.error;
+    const Scene& s = SceneList[0];
+    ASSERT_EQ(s.objects.size(), file.objects.size() + 1);
+    for (size_t i = 0; i + 1 < s.objects.size(); ++i) {
+        const Object& o = s.objects[i];
+        ASSERT_EQ(o.positionTrack.count, 1);
+        ASSERT_EQ(o.positionTrack.keys.size(), 1u);
+        EXPECT_EQ(o.positionTrack.keys[0].frame, 0);
+        expectVec(o.positionTrack.keys[0].value, {0, 0, 0});
+        ASSERT_EQ(o.scaleTrack.keys.size(), 1u);
+        expectVec(o.scaleTrack.keys[0].value, {1, 1, 1});
+        ASSERT_EQ(o.rotationTrack.keys.size(), 1u);
+        EXPECT_EQ(o.rotationTrack.keys[0].q.w, 1.0f);
+        // Evaluating the track gives the rest pose, not the value it had before.
+        Quaternion q{0, 0, 0, 1};
+        rotationTrackEvaluate(o.rotationTrack, 12, q);
+        EXPECT_EQ(q.w, 1.0f);
+        EXPECT_EQ(q.z, 0.0f);
+    }
 }

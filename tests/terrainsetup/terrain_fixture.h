@@ -125,8 +125,10 @@ inline const std::filesystem::path& workFolder() {
     return dir;
 }
 
-// Writes a program of one list of operations (opcode, ten parameters) as NAME.
-inline void writeProgram(const std::string& name, const std::vector<std::pair<int32_t, std::vector<float>>>& ops) {
+// Writes a program of one list of operations (opcode, ten parameters) as NAME, in
+// the work folder unless a folder is given.
+inline void writeProgram(const std::string& name, const std::vector<std::pair<int32_t, std::vector<float>>>& ops,
+                         const std::filesystem::path& folder = {}) {
     TexProgramData program;
     program.lists[0].count = int32_t(ops.size());
     for (size_t i = 0; i < ops.size(); ++i) {
@@ -134,7 +136,7 @@ inline void writeProgram(const std::string& name, const std::vector<std::pair<in
         for (size_t k = 0; k < ops[i].second.size(); ++k) program.lists[0].params[i][k] = ops[i].second[k];
     }
     const std::vector<uint8_t> bytes = texProgramToBytes(program);
-    std::filesystem::path path = workFolder() / name;
+    std::filesystem::path path = (folder.empty() ? workFolder() : folder) / name;
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
