@@ -15,7 +15,6 @@ struct SceneParser {
     std::string section;
     std::string pattern;        // CURRENTOBJ and CURRENTLIGHT share it
     bool pending = false;       // the last scene has not been set up yet
-    bool terrainReported = false;  // this [LODTERRAIN] section was reported
     int32_t pulseCounter = 1;
     std::string key;
     std::vector<std::string> values;
@@ -42,7 +41,8 @@ struct SceneParser {
     void threeDsKey();
     void objectKey();
     void lightKey();
-    void terrainKey();
+    // True when the line built a terrain (the last of TerrainList).
+    bool terrainKey();
     void particleSystems(Scene& scene);
 };
 
