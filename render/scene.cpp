@@ -3,6 +3,7 @@
 
 std::vector<Scene> SceneList;
 std::vector<LodTerrain> TerrainList;
+std::vector<int32_t> TerrainOwnedScenes;
 
 std::array<Vec3, 8> boxCorners(const Vec3& lo, const Vec3& hi) {
     return {Vec3{lo.x, lo.y, lo.z}, Vec3{lo.x, lo.y, hi.z}, Vec3{hi.x, lo.y, lo.z}, Vec3{hi.x, lo.y, hi.z},

@@ -41,3 +41,6 @@ struct LodTerrain {
 
 // Every terrain of the production, in definition order; filled by loading stage 2.
 extern std::vector<LodTerrain> TerrainList;
+// SceneList indices of the scenes [LODTERRAIN] lines made, in order: the scenes of
+// the terrains and the empty scenes of refused lines. RENDER never draws them itself.
+extern std::vector<int32_t> TerrainOwnedScenes;

@@ -15,7 +15,6 @@ struct SceneParser {
     std::string section;
     std::string pattern;        // CURRENTOBJ and CURRENTLIGHT share it
     bool pending = false;       // the last scene has not been set up yet
-    bool terrainReported = false;  // this [LODTERRAIN] section was reported
     int32_t pulseCounter = 1;
     std::string key;
     std::vector<std::string> values;

@@ -1,5 +1,5 @@
 // The scene-section reader: the main loop, [3DS] keys with the particle systems,
-// [LIGHTS] keys and the [LODTERRAIN] placeholder.
+// [LIGHTS] keys and [LODTERRAIN] lines.
 #include "scenes/sections.h"
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include "render/particle_setup.h"
 #include "scenes/parser.h"
 #include "scenes/setup.h"
+#include "scenes/terrain.h"
 #include "textures/material.h"
 
 bool findTexture(const std::string& name, GLuint& texture, bool* alpha) {
@@ -98,7 +99,6 @@ bool SceneParser::selects(const std::string& name) const {
 
 void SceneParser::sectionHeader(const std::string& name) {
     section = name;
-    terrainReported = false;
     if (name == "3DS" || name == "LODTERRAIN") finishPending();
 }
 
@@ -122,7 +122,16 @@ void SceneParser::threeDsKey() {
     for (const char* k : keys) known |= key == k;
     if (!known) return;
     if (key == "LODTERRAIN") {
-        // No terrain is built yet, so no name can match and terrainIndex stays.
+        if (n < 1) return;
+        Scene* s = scene();
+        if (!s) return;
+        // The first terrain of that name; none leaves the index as it was.
+        const std::string name = recordName(values[0]);
+        for (size_t i = 0; i < TerrainList.size(); ++i)
+            if (TerrainList[i].name == name) {
+                s->terrainIndex = int32_t(i);
+                break;
+            }
         return;
     }
     if (key == "AMBIENT" && (n == 1 || n == 2)) return;
@@ -246,27 +255,20 @@ void SceneParser::lightKey() {
 
 void SceneParser::terrainKey() {
     if (key != "PARAM" || count() < 14) return;
-    // Read as the terrain set-up will read it, so that a bad number ends loading
-    // here already; the terrain itself is not built yet.
-    int32_t width = 0, height = 0, detail = 0, shift = 0;
-    float f = 0;
-    if (!integer(1, width) || !integer(2, height)) return;
-    if (values[3].find(".TEX") == std::string::npos && !number(3, f)) return;
-    for (size_t i = 4; i <= 7; ++i)
-        if (!number(i, f)) return;
-    if (!integer(8, detail)) return;
-    bool namedMaterial = !values[9].empty() && values[9][0] >= 'A' && values[9][0] <= 'Z';
-    if (!namedMaterial && !number(9, f)) return;
-    for (size_t i = 10; i <= 12; ++i)
-        if (!number(i, f)) return;
-    bool model = (count() >= 15 && values[14].find(".3DS") != std::string::npos) ||
-                 (count() >= 16 && values[15].find(".3DS") != std::string::npos);
-    if (model && !integer(13, shift)) return;
-    if (terrainReported) return;
-    terrainReported = true;
-    std::fprintf(stderr, "scene sections: terrain \"%s\" (%d x %d): terrains are not drawn yet; no scene is made "
-                         "for it\n",
-                 values[0].c_str(), width, height);
+    TerrainParams params;
+    std::string error;
+    if (!readTerrainParams(values, params, error)) {
+        if (result.ok) {
+            result.ok = false;
+            result.error = error;
+        }
+        return;
+    }
+    // A second PARAM in one section: the first terrain's scene is set up first.
+    finishPending();
+    createTerrain(params, input.services, lineText);
+    pending = true;
+    ++result.scenesCreated;
 }
 
 SceneParseResult parseSceneSectionsFrom(MemFile& file, const SceneSectionInput& input) {

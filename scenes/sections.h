@@ -2,7 +2,7 @@
 // with its scene-wide settings and particle systems, [OBJS] gives its objects
 // materials and effects, [LIGHTS] gives its lights flares and pulsation. Reading the
 // model is the model loader's job, preparing the objects for drawing is set-up's
-// (scenes/setup.h); terrains ([LODTERRAIN]) are read but not built yet.
+// (scenes/setup.h); [LODTERRAIN] makes terrains (scenes/terrain.h).
 #pragma once
 #include <GL/gl.h>
 
@@ -18,6 +18,9 @@ struct SceneServices {
     void (*loadModel)(const std::string& file, Scene& scene) = nullptr;   // SCENENAME
     GLuint (*makeToonRamp)(float r, float g, float b) = nullptr;          // TOON
     bool (*textureSize)(GLuint texture, int32_t& width, int32_t& height) = nullptr;  // bump pictures
+    // Terrain textures (R, G, B pixels, one alpha for all); without it a terrain's
+    // material gets texture 0, everything else (random numbers included) is the same.
+    int32_t (*uploadTerrainTexture)(const uint8_t* rgb, int32_t width, int32_t height, uint8_t alpha) = nullptr;
 };
 
 struct SceneSectionInput {
@@ -42,5 +45,6 @@ SceneParseResult parseSceneSectionsFrom(MemFile& file, const SceneSectionInput& 
 // Returns the number of scenes made.
 int32_t parseSceneSections(const char* definitionFile, int32_t windowWidth, int32_t windowHeight);
 
-// The player's services: load3ds, makeToonRamp and a GL texture size query.
+// The player's services: load3ds, makeToonRamp, a GL texture size query and the
+// terrain texture upload.
 SceneServices playerSceneServices();

@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "scenes/sections.h"
 #include "scenes/setup.h"
+#include "scenes/terrain.h"
 #include "textures/material.h"
 
 namespace {
@@ -24,6 +25,7 @@ SceneServices playerSceneServices() {
     s.loadModel = loadModel;
     s.makeToonRamp = toonRamp;
     s.textureSize = glTextureSize;
+    s.uploadTerrainTexture = uploadTerrainPicture;
     return s;
 }
 

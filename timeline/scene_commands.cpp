@@ -4,6 +4,7 @@
 
 #include "render/distort.h"
 #include "render/scene_pass.h"
+#include "render/terrain.h"
 #include "timeline/scene_select.h"
 
 namespace {
@@ -51,9 +52,8 @@ void renderMatchingScenes(std::string_view name, int32_t frame, int32_t previous
 void sceneRenderCommand(EffectCall& call) {
     // Every NAME of the effect counts, in order; find() registers the read.
     if (!call.find("NAME")) return;
-    // Terrain records do not exist yet, so no scene is a terrain's own; when they do,
-    // their scene indices go here.
-    const std::span<const int32_t> terrainScenes;
+    // A terrain's own scene is drawn by the terrain, through the scenes that name it.
+    const std::span<const int32_t> terrainScenes(TerrainOwnedScenes);
     for (const Param& p : call.effect->params)
         if (p.name == "NAME")
             renderMatchingScenes(p.text, call.localTime, call.previousLocalTime, terrainScenes, renderScene);

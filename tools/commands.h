@@ -24,3 +24,4 @@ extern const ToolCommand CheckCommand;                        // tools/check
 extern const ToolCommand LiveCommand;                         // tools/live
 extern const ToolCommand Model3dsCommand;                     // tools/model3ds
 extern const ToolCommand ModelCommand;                        // tools/model
+extern const ToolCommand TerrainCommand;                      // tools/terrain

@@ -7,7 +7,7 @@
 namespace {
 // Every command, in the order --help lists them.
 const ToolCommand* const Commands[] = {&Model3dsCommand, &CatCommand,  &CheckCommand, &ImgCommand, &LiveCommand, &LsCommand,
-                                       &ModelCommand, &PackCommand, &SqpCommand,   &SynthCommand, &TexCommand};
+                                       &ModelCommand, &PackCommand, &SqpCommand,   &SynthCommand, &TerrainCommand, &TexCommand};
 }  // namespace
 
 // Prints a command's usage lines, each under the program name.

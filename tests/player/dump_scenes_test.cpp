@@ -102,9 +102,8 @@ TEST(DumpScenes, WritesTheScenesAfterLoading) {
                          &out),
               0)
         << out;
-    // The soft sheet is refused by name, the terrain reported, and nothing plays.
+    // The soft sheet is refused by name, and nothing plays.
     EXPECT_NE(out.find("object \"Sheet\" has open edges"), std::string::npos) << out;
-    EXPECT_NE(out.find("terrain \"HILLS\""), std::string::npos) << out;
 
     // Read back with a JSON reader of its own, one value per line.
     const char* program = R"(
@@ -114,7 +113,8 @@ s = d["scenes"]
 ball = next(o for o in s[0]["objects"] if o["name"] == "Ball")
 sheet = next(o for o in s[0]["objects"] if o["name"] == "Sheet")
 p = s[0]["particle_systems"]
-for v in [len(s), s[0]["name"], s[0]["fog_on"], s[0]["fog_end"], len(s[1]["objects"]),
+for v in [len(s), s[0]["name"], s[0]["fog_on"], s[0]["fog_end"], s[1]["name"], len(s[1]["objects"]),
+          len(s[2]["objects"]),
           ball["flex"]["on"], ball["flex"]["curve_points"], ball["flex"]["control_edges"], ball["face_count"],
           ball["edge_count"], ball["open_edges"], ball["fur_map"]["history_size"], ball["frustum_test"],
           sheet["flex"]["on"], sheet["vertex_count"],
@@ -125,10 +125,12 @@ for v in [len(s), s[0]["name"], s[0]["fog_on"], s[0]["fog_end"], len(s[1]["objec
     std::ofstream(dir / "read.py") << program;
     ASSERT_EQ(runCommand("python3 " + quote(dir / "read.py") + " " + quote(dir / "scenes.json"), &out), 0) << out;
     EXPECT_EQ(out,
-              "2\n"
+              "3\n"
               "\"MODELS\\\\BALLS.3DS\"\n"
               "true\n"
               "60\n"
+              "\"HILLS\"\n"
+              "1\n"       // the terrain's scene holds its terrain object
               "0\n"
               "true\n"
               "5\n"

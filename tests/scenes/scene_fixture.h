@@ -10,6 +10,7 @@
 
 #include "core/graphics.h"
 #include "render/random.h"
+#include "render/terrain.h"
 #include "resources/files.h"
 #include "scenes/sections.h"
 #include "textures/material.h"
@@ -116,6 +117,8 @@ struct ParseRun {
 
 inline ParseRun parse(const std::string& text, int32_t windowWidth = 640, int32_t windowHeight = 480) {
     SceneList.clear();
+    TerrainList.clear();
+    TerrainOwnedScenes.clear();
     toonCalls().clear();
     resetRandomGenerators();
     std::string bytes = crlf(text);

@@ -59,7 +59,7 @@ TEST_F(Sections, SceneKeysSetTheScene) {
              EXPECT_FLOAT_EQ(s.fogStart, 10.0f);
              EXPECT_FLOAT_EQ(s.fogEnd, 50.0f);
          }},
-        // No terrain exists yet: the index stays.
+        // No terrain of that name: the index stays.
         {"LODTERRAIN=HILLS", [](const Scene& s) { EXPECT_EQ(s.terrainIndex, -1); }},
         {"UNKNOWN=1,2,3", [](const Scene& s) { EXPECT_EQ(s.objects.size(), 4u); }},
     };
@@ -198,17 +198,28 @@ TEST_F(Sections, ValuesThatAreNoNumbersStopTheReading) {
     }
 }
 
-TEST_F(Sections, TerrainsAreReportedOncePerSectionAndMakeNoScene) {
-    ParseRun run = parse("[LODTERRAIN]\nPARAM=HILLS,64,64,HILLS.TEX,1,1,1,0,2,0.5,10,10,2,0\n"
-                    "PARAM=DALES,64,64,1.5,1,1,1,0,2,STONE,10,10,2,0,REPLACE,TREES.3DS\n"
-                    "[LODTERRAIN]\nPARAM=SHORT,64,64\n[3DS]\nSCENENAME=CITY.3DS\n");
+// Each terrain line makes a scene of its own that takes the keys below it; a [3DS]
+// scene shows a terrain by its name. (Terrains are built without uploads here.)
+TEST_F(Sections, TerrainLinesMakeScenesThatLaterScenesName) {
+    ParseRun run = parse("[LODTERRAIN]\nPARAM=HILLS,8,8,1.5,1,1,1,0,2,0.5,10,10,2,0\n"
+                         "PARAM=DALES,8,8,1.5,1,1,1,0,2,STONE,10,10,2,0,REPLACE\n"
+                         "[OBJS]\nCURRENTOBJ=ALES\nSURFACE=1,2,3,4,5,6,7,8,9,10\n"
+                         "[LODTERRAIN]\nPARAM=SHORT,64,64\n"
+                         "[3DS]\nSCENENAME=CITY.3DS\nLODTERRAIN=DALES\n"
+                         "[3DS]\nSCENENAME=CITY.3DS\nLODTERRAIN=NOWHERE\n");
     ASSERT_TRUE(run.result.ok) << run.result.error;
-    EXPECT_EQ(run.result.scenesCreated, 1);
-    ASSERT_EQ(SceneList.size(), 1u);
-    EXPECT_EQ(SceneList[0].name, "CITY.3DS");
-    EXPECT_NE(run.messages.find("terrain \"HILLS\" (64 x 64): terrains are not drawn yet"), std::string::npos);
-    EXPECT_EQ(run.messages.find("DALES"), std::string::npos);
-    EXPECT_EQ(run.messages.find("SHORT"), std::string::npos);
+    EXPECT_EQ(run.result.scenesCreated, 4);
+    ASSERT_EQ(SceneList.size(), 4u);
+    ASSERT_EQ(TerrainList.size(), 2u);
+    EXPECT_EQ(SceneList[0].name, "HILLS");
+    EXPECT_EQ(SceneList[1].name, "DALES");
+    // [OBJS] below the second line acts on DALES's terrain object.
+    EXPECT_EQ(SceneList[1].objects.back().surface[9], 10.0f);
+    EXPECT_NE(SceneList[0].objects.back().surface[9], 10.0f);
+    EXPECT_EQ(TerrainList[1].sceneIndex, 1);
+    EXPECT_EQ(SceneList[2].terrainIndex, 1);
+    EXPECT_EQ(SceneList[3].terrainIndex, -1);
+    EXPECT_EQ(TerrainOwnedScenes, (std::vector<int32_t>{0, 1}));
 }
 
 // A scene is set up when the next [3DS] or [LODTERRAIN] header comes, a second
