@@ -1,49 +1,26 @@
-// The terrain around a low camera at 640 x 480: refinement and emission alone,
-// then drawing the mesh, then the mesh with its instances (glFinish inside the
-// timing), for maps of 256 and 1024 cells a side over the same ground.
+// Terrains at 640 x 480 for maps of 256 and 1024 cells a side over the same ground:
+// the set-up, then around a low camera the refinement and emission alone, the
+// drawn mesh, and the mesh with its instances (glFinish inside the timing).
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <functional>
+#include <algorithm>
 #include <vector>
 
 #include "bench/bench_window.h"
+#include "render/random.h"
 #include "render/scene_effects.h"
-#include "render/stats.h"
 #include "render/terrain_refine.h"
+#include "scenes/terrain.h"
+#include "textures/material.h"
 
 namespace {
 
 constexpr int W = 640, H = 480;
-const Vec3 Eye{0, -24, 2.5f};
-const Vec3 Target{0, 0, 0};
-
-// Hills with ripples, the same ground whatever the map size.
-uint8_t groundHeight(double u, double v) {
-    const double h = 120 + 70 * std::sin(u * 9.1) * std::cos(v * 7.3) + 35 * std::sin((u + 2 * v) * 41.0) +
-                     12 * std::sin(u * 173.0) * std::sin(v * 151.0);
-    return uint8_t(std::lround(std::fmax(0.0, std::fmin(255.0, h))));
-}
-
-// Largest edge deviation of each node, wrapped, as the set-up measures it.
-void measureRoughness(LodTerrain& t) {
-    const int32_t w = t.width, h = t.height;
-    auto Hc = [&](int32_t x, int32_t y) { return int(t.heights[size_t(x & (w - 1)) + size_t(y & (h - 1)) * size_t(w)]); };
-    auto edge = [](int a, int b, int m) { return std::abs((a + b) / 2 - m); };
-    std::function<void(int32_t, int32_t, int32_t, int32_t)> node = [&](int32_t x, int32_t y, int32_t hx, int32_t hy) {
-        int e = edge(Hc(x - hx, y - hy), Hc(x + hx, y - hy), Hc(x, y - hy));
-        e = std::max(e, edge(Hc(x + hx, y - hy), Hc(x + hx, y + hy), Hc(x + hx, y)));
-        e = std::max(e, edge(Hc(x - hx, y + hy), Hc(x + hx, y + hy), Hc(x, y + hy)));
-        e = std::max(e, edge(Hc(x - hx, y - hy), Hc(x - hx, y + hy), Hc(x - hx, y)));
-        t.errors[size_t(x) + size_t(y) * size_t(w)] = uint8_t(e);
-        if (hx <= 1 || hy <= 1) return;
-        for (auto [dx, dy] : {std::pair{-1, -1}, {-1, 1}, {1, 1}, {1, -1}})
-            node(x + dx * hx / 2, y + dy * hy / 2, hx / 2, hy / 2);
-    };
-    node(w / 2, h / 2, w / 2, h / 2);
-}
+const Vec3 Eye{0, -100, 12};
+const Vec3 Target{0, -60, 4};
 
 // A tree-like model of 200 faces: a 10 x 10 grid folded into a cone.
 Object modelObject() {
@@ -70,58 +47,56 @@ Object modelObject() {
     return o;
 }
 
-// Builds terrain 0 and its scene: `side` cells over 60 x 60 x 6 units, models on
-// one node in ten of half size 4 and more (about 100 in view) when `instances` is set.
-void buildTerrain(int32_t side, bool instances, GLuint texture) {
-    SceneList.clear();
-    TerrainList.clear();
-    LodTerrain t;
-    t.name = "GROUND";
-    t.width = t.height = side;
-    t.sizeX = t.sizeY = 60;
-    t.sizeZ = 6;
-    t.detailLevel = 2;
-    const size_t cells = size_t(side) * size_t(side);
-    t.heights.resize(cells);
-    t.errors.assign(cells, 0);
-    t.objectMap.assign(cells, 0);
-    for (int32_t y = 0; y < side; ++y)
-        for (int32_t x = 0; x < side; ++x)
-            t.heights[size_t(x) + size_t(y) * size_t(side)] = groundHeight(double(x) / side, double(y) / side);
-    measureRoughness(t);
-    const int32_t minHalf = std::max(4, side / 64);
-    if (instances)
-        for (int32_t y = minHalf; y < side; y += 2 * minHalf)
-            for (int32_t x = minHalf; x < side; x += 2 * minHalf)
-                if ((x / minHalf + 3 * (y / minHalf)) % 10 == 0) t.objectMap[size_t(x) + size_t(y) * size_t(side)] = 1;
-    Scene s;
-    s.name = "GROUND";
-    s.objects.push_back(modelObject());
-    Object ground;
-    ground.name = "GROUND";
-    ground.texture = texture;
-    s.objects.push_back(ground);
-    t.sceneIndex = 0;
-    t.objectIndex = 1;
-    SceneList.push_back(std::move(s));
-    TerrainList.push_back(std::move(t));
+// The set-up's terrain: `side` cells of noise heights over 60 x 60 x 6 units with
+// its generated texture (uploaded when `upload`). The run-time generator's first
+// draw is 0, which would seed flat noise: one draw is spent first.
+TerrainParams groundParams(int32_t side) {
+    TerrainParams p;
+    p.name = "GROUND";
+    p.width = p.height = side;
+    p.heightStrength = 8.0f;
+    p.colour = {0.8f, 1.4f, 0.6f};
+    p.noiseStrength = 0.3f;
+    p.detailLevel = 2;
+    p.opacity = 1.0f;
+    p.sizeX = p.sizeY = 256.0f;
+    p.sizeZ = 16.0f;
+    return p;
 }
 
-GLuint groundTexture() {
-    std::vector<uint8_t> px(64 * 64 * 4);
-    for (size_t i = 0; i < 64 * 64; ++i) {
-        px[i * 4] = uint8_t(60 + i % 37);
-        px[i * 4 + 1] = uint8_t(120 + i % 53);
-        px[i * 4 + 2] = 40;
-        px[i * 4 + 3] = 255;
+void clearTerrains() {
+    for (const Material& m : MaterialList) {
+        const GLuint texture = GLuint(m.texture);
+        if (texture) glDeleteTextures(1, &texture);
     }
-    GLuint t = 0;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    return t;
+    MaterialList.clear();
+    SceneList.clear();
+    TerrainList.clear();
+    TerrainOwnedScenes.clear();
+}
+
+void createGround(int32_t side, bool upload) {
+    clearTerrains();
+    resetRandomGenerators();
+    runtimeRandomInt(2);
+    SceneServices services;
+    if (upload) services.uploadTerrainTexture = uploadTerrainPicture;
+    createTerrain(groundParams(side), services, "PARAM=GROUND");
+}
+
+// Terrain 0 from the set-up, with a 200-face model put before the terrain object
+// on every node the placement visits (about 100 of them refined) when `instances`.
+void buildTerrain(int32_t side, bool instances) {
+    createGround(side, true);
+    LodTerrain& t = TerrainList[0];
+    Scene& s = SceneList[size_t(t.sceneIndex)];
+    s.objects.insert(s.objects.begin(), modelObject());
+    ++t.objectIndex;
+    std::fill(t.objectMap.begin(), t.objectMap.end(), uint8_t(0));
+    if (!instances) return;
+    for (int32_t half = std::max(4, side / 64); half < side; half *= 2)
+        for (int32_t y = half; y < side; y += 2 * half)
+            for (int32_t x = half; x < side; x += 2 * half) t.objectMap[size_t(x) + size_t(y) * size_t(side)] = 1;
 }
 
 void setView() {
@@ -152,21 +127,34 @@ TerrainView benchView() {
 
 void reportMesh(benchmark::State& state, const TerrainRefinement& r) {
     const LodTerrain& t = TerrainList[0];
-    const Object& ground = SceneList[0].objects[1];
+    const Object& ground = SceneList[size_t(t.sceneIndex)].objects[size_t(t.objectIndex)];
     state.counters["leaves"] = r.leaves;
     state.counters["faces"] = ground.faceCount;
     state.counters["instances"] = t.instanceCount;
     state.counters["tJunctions"] = countTerrainTJunctions(ground, t.width, t.height);
 }
 
+// createTerrain alone: noise heights, texture made and uploaded, roughness; the
+// upload needs the window.
+void CreateTerrain(benchmark::State& state) {
+    setView();
+    for (auto _ : state) {
+        createGround(int32_t(state.range(0)), true);
+        glFinish();
+    }
+    clearTerrains();
+}
+BENCHMARK(CreateTerrain)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void RefineAndEmit(benchmark::State& state) {
-    buildTerrain(int32_t(state.range(0)), true, 0);
+    setView();
+    buildTerrain(int32_t(state.range(0)), true);
     const TerrainView view = benchView();
     TerrainRefinement r;
     for (auto _ : state) {
         refineTerrain(TerrainList[0], view, r);
-        emitTerrain(TerrainList[0], SceneList[0].objects[1], r);
-        benchmark::DoNotOptimize(SceneList[0].objects[1].faceCount);
+        emitTerrain(TerrainList[0], SceneList[0].objects[size_t(TerrainList[0].objectIndex)], r);
+        benchmark::DoNotOptimize(TerrainList[0].instanceCount);
     }
     reportMesh(state, r);
 }
@@ -176,8 +164,7 @@ BENCHMARK(RefineAndEmit)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 // argument set) its instances.
 void DrawTerrain(benchmark::State& state) {
     setView();
-    const GLuint texture = groundTexture();
-    buildTerrain(int32_t(state.range(0)), state.range(1) != 0, texture);
+    buildTerrain(int32_t(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawTerrain(0, 0, Eye);
@@ -186,7 +173,6 @@ void DrawTerrain(benchmark::State& state) {
     TerrainRefinement r;
     refineTerrain(TerrainList[0], benchView(), r);
     reportMesh(state, r);
-    glDeleteTextures(1, &texture);
 }
 BENCHMARK(DrawTerrain)
     ->ArgNames({"side", "instances"})
