@@ -203,3 +203,52 @@ TEST(TerrainEmit, AtMost299InstancesAFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether two leaves whose sizes differ by a factor of 4 or more share a side,
+// from a map of the leaf size covering each cell (culled and missing cells 0).
+bool leavesTwoLevelsApart(const LodTerrain& t, const TerrainRefinement& r) {
+    const int32_t w = t.width, h = t.height;
+    std::vector<int32_t> size(size_t(w) * size_t(h), 0);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            if (r.markers[size_t(x + y * w)] != TerrainLeaf) continue;
+            const int32_t hx = halfSizeAt(x), hy = halfSizeAt(y);
+            for (int32_t v = y - hy; v < y + hy; ++v)
+                for (int32_t u = x - hx; u < x + hx; ++u) size[size_t(u + v * w)] = hx;
+        }
+    auto apart = [](int32_t a, int32_t b) { return a && b && (a >= 4 * b || b >= 4 * a); };
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t s = size[size_t(x + y * w)];
+            if (x + 1 < w && apart(s, size[size_t(x + 1 + y * w)])) return true;
+            if (y + 1 < h && apart(s, size[size_t(x + (y + 1) * w)])) return true;
+        }
+    return false;
+}
+
+TEST(TerrainEmit, TJunctionsExactlyWhereLeavesTwoLevelsApartMeet) {
+    // Each node decides by its own roughness, so two levels apart does happen; the
+    // mesh is crack-free everywhere else, culled or not.
+    LodTerrain t = makeTerrain(64, 64, 64, 64, 12, hills);
+    t.detailLevel = 2;
+    int32_t withJunctions = 0, without = 0;
+    for (int32_t i = 0; i < 24; ++i) {
+        const float a = float(i) * 0.6f, d = 6.0f + float(i % 6) * 7.0f;
+        const Vec3 eye{d * std::cos(a), d * std::sin(a), 2.0f + float(i % 4) * 6.0f};
+        const Vec3 target{0.3f * eye.x, 0.3f * eye.y, 0.0f};
+        TerrainRefinement r;
+        refineTerrain(t, i % 2 ? lookFrom(eye, target) : seeAll(t, eye), r);
+        Object mesh;
+        emitTerrain(t, mesh, r);
+        const int32_t count = countTerrainTJunctions(mesh, 64, 64);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(count > 0, leavesTwoLevelsApart(t, r)) << count;
+        (count > 0 ? withJunctions : without) += 1;
+    }
+    EXPECT_GT(withJunctions, 0);
+    EXPECT_GT(without, 0);
+}
+
+}  // namespace
