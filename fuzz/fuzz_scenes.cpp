@@ -11,6 +11,7 @@
 #include "models/chunk_ids.h"
 #include "models/load3ds.h"
 #include "render/random.h"
+#include "render/terrain.h"
 #include "resources/bytes.h"
 #include "resources/files.h"
 #include "scenes/sections.h"
@@ -123,6 +124,8 @@ void checkObject(const Object& o) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SceneList.clear();
+    TerrainList.clear();
+    TerrainOwnedScenes.clear();
     resetRandomGenerators();
     MaterialList = {{"STONE", false, 11}, {"GLASS", true, 12}};
     MemFile file;
@@ -137,8 +140,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CloseFile(file);
     if (result.ok != result.error.empty()) __builtin_trap();
     if (result.scenesCreated != int32_t(SceneList.size())) __builtin_trap();
-    for (const Scene& s : SceneList) {
-        for (const Object& o : s.objects) checkObject(o);
+    // A terrain object's arrays are capacities the terrain drawing fills, not a mesh.
+    for (const LodTerrain& t : TerrainList) {
+        const Object& o = SceneList.at(size_t(t.sceneIndex)).objects.at(size_t(t.objectIndex));
+        if (o.vertices.size() != size_t(t.vertexCapacity) || o.faces.size() != size_t(t.faceCapacity) * 3 ||
+            o.vertexCount != 0 || o.faceCount != 0 || t.heights.size() != size_t(t.width) * size_t(t.height))
+            __builtin_trap();
+    }
+    for (size_t i = 0; i < SceneList.size(); ++i) {
+        const Scene& s = SceneList[i];
+        for (size_t k = 0; k < s.objects.size(); ++k) {
+            bool terrainObject = false;
+            for (const LodTerrain& t : TerrainList)
+                terrainObject |= t.sceneIndex == int32_t(i) && t.objectIndex == int32_t(k);
+            if (!terrainObject) checkObject(s.objects[k]);
+        }
         if (s.lights.size() > size_t(MaxSceneLights)) __builtin_trap();
         for (const ParticleSystem& p : s.particleSystems)
             if (p.particles.size() != size_t(p.particleCount) || p.particleCount > MaxSystemParticles) __builtin_trap();

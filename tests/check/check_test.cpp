@@ -518,10 +518,40 @@ TEST_F(Check, FindingsTable) {
           {"warning", "scr\\scriptqr.ini:21", "value 9 (detail level): 9 is outside 0-4"},
           {"warning", "scr\\scriptqr.ini:21", "value 15 (mode or model): \"MOD\" is neither MODULATE, REPLACE nor"},
           {"warning", "scr\\scriptqr.ini:25", "CURRENTOBJ \"CHAIR\" matches no object of scene \"M\\ROOM.3DS\""},
+          // The refused terrain made no material either.
+          {"warning", "scr\\scriptqr.ini:26", "TEXTUREMAP value 1 (material): no material is named \"LATER\""},
           {"warning", "scr\\scriptqr.ini:26", "value 2 (texture mode): \"ADD\" is not one of MODULATE, REPLACE"},
           {"warning", "scr\\scriptqr.ini:28", "CURRENTLIGHT \"SPOT\" matches no light"},
           {"warning", "scr\\scriptqr.ini:29", "SIZE needs at least 1 value, has 0"},
           {"warning", "scr\\scriptqr.ini:34", "CURRENTOBJ \"LAMP\" matches no object of scene \"M\\CUT.3DS\""}}},
+        // Terrain lines as the player builds them: refused sides leave an empty scene
+        // and no terrain; detail level and opacity are held; bytes hold 255 objects.
+        {"terrain lines",
+         "[LODTERRAIN]\n"
+         "PARAM=BAD,100,64,1,1,1,1,0,2,0.5,1,1,1,0\n"
+         "[OBJS]\n"
+         "CURRENTOBJ=BAD\n"
+         "[LODTERRAIN]\n"
+         "PARAM=HILLS,64,64,1,1,1,1,0,7,1.5,1,1,1,0,M\\FOREST.3DS\n"
+         "[3DS]\n"
+         "SCENENAME=M\\FOREST.3DS\n"
+         "LODTERRAIN=BAD\n"
+         "LODTERRAIN=HILLS\n",
+         "",
+         {{"M/FOREST.3DS", [] {
+               std::vector<std::string> names;
+               for (int i = 0; i < 256; ++i) names.push_back("T" + std::to_string(i));
+               return model(names, {}, {});
+           }()}},
+         {{"error", "scr\\scriptqr.ini:6",
+           "value 2 (width): terrain size 100 is not a power of two from 2 to 4096; the player makes no terrain and "
+           "leaves its scene empty"},
+          {"warning", "scr\\scriptqr.ini:8", "CURRENTOBJ \"BAD\" matches no object of scene \"BAD\""},
+          {"warning", "scr\\scriptqr.ini:10", "value 9 (detail level): 7 is outside 0-4; the player uses 4"},
+          {"warning", "scr\\scriptqr.ini:10", "value 10 (opacity): 1.5 is outside 0-1; the player holds it to 0-1"},
+          {"warning", "scr\\scriptqr.ini:10",
+           "model \"M\\FOREST.3DS\" has 256 objects; the object map holds bytes, so only the first 255 are placed"},
+          {"warning", "scr\\scriptqr.ini:13", "no terrain named \"BAD\" is defined above this line"}}},
         // The player's loader reads the models: what it refuses is named with its place,
         // and what it read before the fault stays (BOX exists, so CURRENTOBJ finds it).
         {"models as the loader reads them",

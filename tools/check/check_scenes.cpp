@@ -11,6 +11,8 @@ namespace check {
 namespace {
 
 constexpr int MaxVertexFrames = 50;
+// Model objects a terrain can place: its object map holds object numbers in bytes.
+constexpr int MaxPlacedModelObjects = 255;
 
 // The scene parser's state while it walks the file.
 struct SceneWalk {
@@ -310,13 +312,15 @@ struct SceneWalk {
         }
     }
 
-    void terrainSize(const DefinitionLine& l, size_t index, const char* what, int32_t& size) {
-        if (!checkInt(report, l, index, what, &size)) return;
-        if (size < 2 || size > GenMaxSize || (size & (size - 1)) != 0)
-            report.add(Severity::Error, DefinitionName, l.number,
-                       "PARAM " + valueLabel(index, what) + ": terrain size " + std::to_string(size) +
-                           " is not a power of two from 2 to " + std::to_string(GenMaxSize) +
-                           "; the terrain maps cannot wrap");
+    // False when the player refuses the line for this side.
+    bool terrainSize(const DefinitionLine& l, size_t index, const char* what, int32_t& size) {
+        if (!checkInt(report, l, index, what, &size)) return true;
+        if (size >= 2 && size <= GenMaxSize && (size & (size - 1)) == 0) return true;
+        report.add(Severity::Error, DefinitionName, l.number,
+                   "PARAM " + valueLabel(index, what) + ": terrain size " + std::to_string(size) +
+                       " is not a power of two from 2 to " + std::to_string(GenMaxSize) +
+                       "; the player makes no terrain and leaves its scene empty");
+        return false;
     }
 
     void terrain(const DefinitionLine& l) {
@@ -332,8 +336,8 @@ struct SceneWalk {
         if (std::find(p.terrains.begin(), p.terrains.end(), name) != p.terrains.end())
             warn(l, "terrain " + quoted(name) + " is already defined; the LODTERRAIN key finds the first");
         int32_t width = 0, height = 0;
-        terrainSize(l, 1, "width", width);
-        terrainSize(l, 2, "height", height);
+        const bool widthOk = terrainSize(l, 1, "width", width);
+        const bool built = terrainSize(l, 2, "height", height) && widthOk;
         if (v[3].find(".TEX") != std::string::npos) {
             if (const Resource* r = namedFile(report, l.number, "height-map program", v[3]))
                 checkTexProgram(report, l.number, v[3], *r);
@@ -342,7 +346,8 @@ struct SceneWalk {
         }
         int32_t detail = 0;
         if (checkInt(report, l, 8, "detail level", &detail) && (detail < 0 || detail > 4))
-            warn(l, "PARAM " + valueLabel(8, "detail level") + ": " + std::to_string(detail) + " is outside 0-4");
+            warn(l, "PARAM " + valueLabel(8, "detail level") + ": " + std::to_string(detail) +
+                        " is outside 0-4; the player uses " + std::to_string(detail < 0 ? 0 : 4));
         bool namedMaterial = !v[9].empty() && v[9][0] >= 'A' && v[9][0] <= 'Z';
         bool newMaterial = false;
         if (namedMaterial) {
@@ -350,13 +355,15 @@ struct SceneWalk {
                 warn(l, "PARAM " + valueLabel(9, "material") + ": no material is named " + quoted(v[9]) +
                             (available() ? "; the player uses the last material, " +
                                                quoted(p.materials[available() - 1].name)
-                                         : std::string("; there is no material to use")));
+                                         : std::string("; there is no material to use, so the terrain has no "
+                                                       "texture")));
         } else {
             float opacity = 1.0f;
             floats(l, 4, 6, "colour");
             floats(l, 7, 7, "noise strength");
             if (checkFloat(report, l, 9, "opacity", &opacity) && !(opacity >= 0.0f && opacity <= 1.0f))
-                warn(l, "PARAM " + valueLabel(9, "opacity") + ": " + v[9] + " is outside 0-1");
+                warn(l, "PARAM " + valueLabel(9, "opacity") + ": " + v[9] +
+                            " is outside 0-1; the player holds it to 0-1");
             newMaterial = true;
         }
         floats(l, 10, 12, "size");
@@ -375,10 +382,19 @@ struct SceneWalk {
         s.line = l.number;
         s.terrain = true;
         s.namesKnown = true;
+        if (!model.empty()) checkInt(report, l, 13, "placement shift");
+        // A refused line leaves an empty scene: no model, no terrain object, no material.
+        if (!built) {
+            p.scenes.push_back(std::move(s));
+            return;
+        }
         if (!model.empty()) {
-            checkInt(report, l, 13, "placement shift");
             s.namesKnown = false;
             loadModel(l, model, s);
+            if (s.objects.size() > size_t(MaxPlacedModelObjects))
+                warn(l, "model " + quoted(model) + " has " + std::to_string(s.objects.size()) +
+                            " objects; the object map holds bytes, so only the first " +
+                            std::to_string(MaxPlacedModelObjects) + " are placed on the terrain");
         }
         s.objects.push_back(name);
         p.scenes.push_back(std::move(s));
