@@ -1,6 +1,7 @@
-// Terrains at 640 x 480 for maps of 256 and 1024 cells a side over the same ground:
-// the set-up, then around a low camera the refinement and emission alone, the
-// drawn mesh, and the mesh with its instances (glFinish inside the timing).
+// Terrains at 640 x 480 for maps of 256 and 1024 cells a side over the same ground,
+// around a low camera: the refinement and emission alone, the drawn mesh, and the
+// mesh with its instances (glFinish inside the timing). The set-up has its own
+// benchmark (terrain_setup.cpp).
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
@@ -133,18 +134,6 @@ void reportMesh(benchmark::State& state, const TerrainRefinement& r) {
     state.counters["instances"] = t.instanceCount;
     state.counters["tJunctions"] = countTerrainTJunctions(ground, t.width, t.height);
 }
-
-// createTerrain alone: noise heights, texture made and uploaded, roughness; the
-// upload needs the window.
-void CreateTerrain(benchmark::State& state) {
-    setView();
-    for (auto _ : state) {
-        createGround(int32_t(state.range(0)), true);
-        glFinish();
-    }
-    clearTerrains();
-}
-BENCHMARK(CreateTerrain)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void RefineAndEmit(benchmark::State& state) {
     setView();
