@@ -13,6 +13,7 @@
 #include "bench/bench_window.h"
 #include "render/random.h"
 #include "render/scene_effects.h"
+#include "render/stats.h"
 #include "render/terrain_refine.h"
 #include "scenes/terrain.h"
 #include "textures/material.h"
@@ -154,11 +155,15 @@ BENCHMARK(RefineAndEmit)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 void DrawTerrain(benchmark::State& state) {
     setView();
     buildTerrain(int32_t(state.range(0)), state.range(1) != 0);
+    objectsDrawn = polygonsDrawn = 0;
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawTerrain(0, 0, Eye);
         glFinish();
     }
+    // Per frame: the terrain object and the instances inside the view, and their faces.
+    state.counters["objectsDrawn"] = double(objectsDrawn) / double(state.iterations());
+    state.counters["polygonsDrawn"] = double(polygonsDrawn) / double(state.iterations());
     TerrainRefinement r;
     refineTerrain(TerrainList[0], benchView(), r);
     reportMesh(state, r);
