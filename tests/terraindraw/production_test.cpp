@@ -188,8 +188,12 @@ TEST_F(TerrainProduction, SnapshotShowsGroundWhereTheCameraLooks) {
 
     // The player drew exactly the mesh the tool builds from the same camera.
     ASSERT_EQ(lod("BARE --eye 0,-18,5 --target 0,0,0 --window 320x240", &out), 0) << out;
-    const std::string faces = read("lod.json", "faces");
+    const std::string faces = read("lod.json", "faces"), vertices = read("lod.json", "vertices");
     EXPECT_EQ(read("stats.json", "objectsDrawn polygonsDrawn"), "1\n" + faces);
+    // The scene after FIRST, BARE and WOODS shows BARE's mesh of that frame.
+    EXPECT_EQ(read("stats.json", "scenes.3.terrain.name scenes.3.terrain.faces scenes.3.terrain.vertices "
+                                 "scenes.3.terrain.instances scenes.0.terrain"),
+              "\"BARE\"\n" + faces + vertices + "0\nnull\n");
 }
 
 }  // namespace
