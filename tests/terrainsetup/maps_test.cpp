@@ -138,3 +138,22 @@ TEST(TerrainPlacement, ObjectsPast255AreNeverPlaced) {
     EXPECT_EQ(many, most);
     EXPECT_GT(*std::max_element(most.begin(), most.end()), 200);
 }
+
+// Called directly with sides that cannot wrap (a side of 1 would recurse at half size
+// 0 for ever), the map functions leave the maps alone and draw nothing.
+TEST(TerrainMaps, SidesThatCannotWrapAreLeftAlone) {
+    const struct {
+        int32_t w, h;
+    } cases[] = {{1, 1}, {1, 8}, {6, 8}, {8, 0}, {8192, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        const std::vector<uint8_t> heights(64, 50);
+        std::vector<uint8_t> errors(64, 7), objects(64, 3);
+        computeTerrainErrors(heights, errors, c.w, c.h);
+        EXPECT_EQ(errors, std::vector<uint8_t>(64, 7));
+        resetRandomGenerators();
+        placeTerrainObjects(std::vector<uint8_t>(64, 100), objects, c.w, c.h, 0, 0, 3);
+        EXPECT_EQ(objects, std::vector<uint8_t>(64, 0));
+        EXPECT_EQ(drawsSinceStart(), 0);
+    }
+}

@@ -60,7 +60,8 @@ TEST(ToolHelp, BadWordsAreUsageErrorsWithStatusTwo) {
         {"cat", "two names"},       {"check", "--no-such-option"}, {"img", "nonsense"},
         {"live", "nonsense"},       {"ls", "two packages"},        {"model", "nonsense"},
         {"pack", "nonsense"},
-        {"sqp", "nonsense"},        {"synth", "nonsense"},         {"tex", "nonsense"},
+        {"sqp", "nonsense"},        {"synth", "nonsense"},         {"terrain", "nonsense"},
+        {"tex", "nonsense"},
     };
     std::set<std::string> covered;
     for (const auto& [command, words] : badWords) covered.insert(command);
