@@ -230,7 +230,11 @@ void emitTerrain(LodTerrain& t, Object& mesh, const TerrainRefinement& refinemen
 }
 
 int32_t countTerrainTJunctions(const Object& mesh, int32_t width, int32_t height) {
-    if (mesh.faceCount <= 0 || mesh.texCoords.size() < size_t(mesh.vertexCount) * 2) return 0;
+    if (mesh.faceCount <= 0 || mesh.vertexCount <= 0 || mesh.texCoords.size() < size_t(mesh.vertexCount) * 2 ||
+        mesh.faces.size() < size_t(mesh.faceCount) * 3)
+        return 0;
+    for (int32_t f = 0; f < mesh.faceCount * 3; ++f)
+        if (mesh.faces[size_t(f)] < 0 || mesh.faces[size_t(f)] >= mesh.vertexCount) return 0;
     // Cells are exact in the coordinates: x / width with width a power of two.
     auto cellOf = [&](int32_t i) {
         const int64_t x = std::llround(double(mesh.texCoords[size_t(i) * 2]) * width);

@@ -56,7 +56,8 @@ void emitTerrain(LodTerrain& terrain, Object& mesh, const TerrainRefinement& ref
 
 // Vertices of the mesh lying inside a side of a triangle that does not use them
 // (where leaves two or more levels apart meet); 0 for a crack-free mesh. Reads
-// map cells back from the texture coordinates, so only an emitted terrain qualifies.
+// map cells back from the texture coordinates, so only an emitted terrain qualifies;
+// a mesh whose faces name missing vertices counts 0.
 int32_t countTerrainTJunctions(const Object& mesh, int32_t width, int32_t height);
 
 // The camera transform of the scene pass (eye looking at target, the up axis worked

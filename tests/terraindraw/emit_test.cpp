@@ -88,6 +88,10 @@ TEST(TerrainEmit, FansMeetCoarserNeighboursWithoutCracks) {
         EXPECT_EQ(mesh.vertexCount, c.vertices);
         EXPECT_EQ(mesh.faceCount, c.faces);
         EXPECT_EQ(countTerrainTJunctions(mesh, c.w, c.w), c.tJunctions);
+        // A face naming a vertex past the count is no terrain mesh: nothing is read.
+        Object broken = mesh;
+        broken.faces[4] = broken.vertexCount;
+        EXPECT_EQ(countTerrainTJunctions(broken, c.w, c.w), 0);
     }
 }
 
