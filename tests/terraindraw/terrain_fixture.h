@@ -15,7 +15,9 @@ namespace terraintest {
 // every node down to half size 1.
 inline void measureRoughness(LodTerrain& t) {
     const int32_t w = t.width, h = t.height;
-    auto H = [&](int32_t x, int32_t y) { return int(t.heights[size_t(x & (w - 1)) + size_t(y & (h - 1)) * size_t(w)]); };
+    auto H = [&](int32_t x, int32_t y) {
+        return int(t.heights[size_t(x & (w - 1)) + size_t(y & (h - 1)) * size_t(w)]);
+    };
     auto edge = [](int a, int b, int m) { return std::abs((a + b) / 2 - m); };
     std::function<void(int32_t, int32_t, int32_t, int32_t)> node = [&](int32_t x, int32_t y, int32_t hx, int32_t hy) {
         int e = edge(H(x - hx, y - hy), H(x + hx, y - hy), H(x, y - hy));
