@@ -1,38 +1,15 @@
-// Terrain records filled by hand for the drawing tests: maps from a function of
-// the cell, node roughness measured as the set-up measures it, a terrain object,
-// and views that see everything or look from a given eye.
+// Terrain records filled by hand for the drawing tests: heights from a function of
+// the cell with the set-up's node roughness, and views that see everything or look
+// from a given eye.
 #pragma once
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 
 #include "render/terrain_refine.h"
+#include "scenes/terrain.h"
 
 namespace terraintest {
-
-// Largest |mean of the ends - middle| over a node's four edges, wrapped, for
-// every node down to half size 1.
-inline void measureRoughness(LodTerrain& t) {
-    const int32_t w = t.width, h = t.height;
-    auto H = [&](int32_t x, int32_t y) {
-        return int(t.heights[size_t(x & (w - 1)) + size_t(y & (h - 1)) * size_t(w)]);
-    };
-    auto edge = [](int a, int b, int m) { return std::abs((a + b) / 2 - m); };
-    std::function<void(int32_t, int32_t, int32_t, int32_t)> node = [&](int32_t x, int32_t y, int32_t hx, int32_t hy) {
-        int e = edge(H(x - hx, y - hy), H(x + hx, y - hy), H(x, y - hy));
-        e = std::max(e, edge(H(x + hx, y - hy), H(x + hx, y + hy), H(x + hx, y)));
-        e = std::max(e, edge(H(x - hx, y + hy), H(x + hx, y + hy), H(x, y + hy)));
-        e = std::max(e, edge(H(x - hx, y - hy), H(x - hx, y + hy), H(x - hx, y)));
-        t.errors[size_t(x) + size_t(y) * size_t(w)] = uint8_t(e);
-        if (hx <= 1 || hy <= 1) return;
-        node(x - hx / 2, y - hy / 2, hx / 2, hy / 2);
-        node(x - hx / 2, y + hy / 2, hx / 2, hy / 2);
-        node(x + hx / 2, y + hy / 2, hx / 2, hy / 2);
-        node(x + hx / 2, y - hy / 2, hx / 2, hy / 2);
-    };
-    node(w / 2, h / 2, w / 2, h / 2);
-}
 
 // A w x h terrain of size (sx, sy, sz) with heights from f(x, y), its roughness
 // measured and an empty object map.
@@ -51,7 +28,7 @@ inline LodTerrain makeTerrain(int32_t w, int32_t h, float sx, float sy, float sz
     t.objectMap.assign(cells, 0);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) t.heights[size_t(x) + size_t(y) * size_t(w)] = f(x, y);
-    measureRoughness(t);
+    computeTerrainErrors(t.heights, t.errors, w, h);
     return t;
 }
 
