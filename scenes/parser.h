@@ -41,7 +41,8 @@ struct SceneParser {
     void threeDsKey();
     void objectKey();
     void lightKey();
-    void terrainKey();
+    // True when the line built a terrain (the last of TerrainList).
+    bool terrainKey();
     void particleSystems(Scene& scene);
 };
 

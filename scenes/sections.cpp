@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "render/particle_setup.h"
+#include "render/terrain.h"
 #include "scenes/parser.h"
 #include "scenes/setup.h"
 #include "scenes/terrain.h"
@@ -253,8 +254,8 @@ void SceneParser::lightKey() {
     }
 }
 
-void SceneParser::terrainKey() {
-    if (key != "PARAM" || count() < 14) return;
+bool SceneParser::terrainKey() {
+    if (key != "PARAM" || count() < 14) return false;
     TerrainParams params;
     std::string error;
     if (!readTerrainParams(values, params, error)) {
@@ -262,13 +263,14 @@ void SceneParser::terrainKey() {
             result.ok = false;
             result.error = error;
         }
-        return;
+        return false;
     }
     // A second PARAM in one section: the first terrain's scene is set up first.
     finishPending();
-    createTerrain(params, input.services, lineText);
+    const int32_t made = createTerrain(params, input.services, lineText);
     pending = true;
     ++result.scenesCreated;
+    return made >= 0;
 }
 
 SceneParseResult parseSceneSectionsFrom(MemFile& file, const SceneSectionInput& input) {
@@ -288,7 +290,9 @@ SceneParseResult parseSceneSectionsFrom(MemFile& file, const SceneSectionInput& 
         if (parser.section == "3DS") parser.threeDsKey();
         else if (parser.section == "OBJS") parser.objectKey();
         else if (parser.section == "LIGHTS") parser.lightKey();
-        else if (parser.section == "LODTERRAIN") parser.terrainKey();
+        else if (parser.section == "LODTERRAIN" && parser.terrainKey() && !input.stopAfterTerrain.empty() &&
+                 TerrainList.back().name == recordName(input.stopAfterTerrain))
+            break;
     }
     // Also after a bad number: the records stay consistent for whoever reads them.
     parser.finishPending();

@@ -26,6 +26,9 @@ struct SceneServices {
 struct SceneSectionInput {
     int32_t windowWidth = 0, windowHeight = 0;  // TEXTUREMAP's screen-sized texture scaling
     SceneServices services;
+    // Tools that want one terrain: reading stops once a terrain of this name is built
+    // (its scene is set up as at the end of the file). Empty reads the whole file.
+    std::string stopAfterTerrain;
 };
 
 struct SceneParseResult {

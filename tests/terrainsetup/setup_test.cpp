@@ -149,8 +149,11 @@ TEST_F(TerrainSetup, ModeAndModelFromTheLastValues) {
         const std::vector<uint8_t>& map = TerrainList[0].objectMap;
         if (*c.model) {
             EXPECT_EQ(loadedModels(), std::vector<std::string>{c.model});
+            // Three model objects, then the terrain: map value 3 names object 2, FIR.
             EXPECT_EQ(s.objects.size(), 4u);
+            EXPECT_EQ(s.objects[2].name, "FIR");
             EXPECT_TRUE(std::any_of(map.begin(), map.end(), [](uint8_t v) { return v != 0; }));
+            EXPECT_LE(*std::max_element(map.begin(), map.end()), 3);
         } else {
             EXPECT_TRUE(loadedModels().empty());
             EXPECT_EQ(s.objects.size(), 1u);

@@ -135,3 +135,16 @@ TEST(TerrainMapsTool, ArgumentsAndMissingTerrains) {
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
     }
 }
+
+// Reading stops at the terrain: a bad number after it does not matter, one before it
+// stops loading as it stops the player.
+TEST(TerrainMapsTool, ReadingStopsAtTheTerrain) {
+    const std::string terrain = "[LODTERRAIN]\nPARAM=HILLS,16,16,10,1,1,1,0,2,1,10,10,2,0\n";
+    const std::string bad = "[3DS]\nSCENENAME=X.3DS\nSHADOWSTRENGTH=STRONG\n";
+    const auto out = makeTempDir("terrain-stop-out");
+    std::string log;
+    EXPECT_EQ(maps(production("terrain-after", terrain + bad), "HILLS", out / "a", &log), 0) << log;
+    EXPECT_EQ(log.find("STRONG"), std::string::npos) << log;
+    EXPECT_EQ(maps(production("terrain-before", bad + terrain), "HILLS", out / "b", &log), 1) << log;
+    EXPECT_NE(log.find("\"STRONG\" is an invalid float; the player stops loading there"), std::string::npos) << log;
+}

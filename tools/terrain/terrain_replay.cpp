@@ -93,6 +93,8 @@ TerrainReplay replayTerrains(const std::string& name) {
     input.windowWidth = 640;
     input.windowHeight = 480;
     input.services.loadModel = loadModel;
+    // Nothing after the terrain changes it.
+    input.stopAfterTerrain = name;
     SceneParseResult result = parseSceneSectionsFrom(file, input);
     CloseFile(file);
     replay.ok = result.ok;
@@ -131,9 +133,5 @@ const LodTerrain* buildNamedTerrain(const std::string& dir, const std::string& n
         status = 1;
         return nullptr;
     }
-    // A bad number after the terrain does not change it, but the player would stop there.
-    if (!replay.ok)
-        std::fprintf(stderr, "terrain: scr\\scriptqr.ini: %s, after the terrain; the player stops loading there\n",
-                     replay.error.c_str());
     return &TerrainList[size_t(replay.terrain)];
 }

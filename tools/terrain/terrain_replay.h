@@ -12,7 +12,8 @@ struct TerrainReplay {
 };
 
 // Run in the production's folder (quoril.dat opened by the caller, or files on disk).
-// Fills MaterialList, SceneList and TerrainList from empty.
+// Fills MaterialList, SceneList and TerrainList from empty, reading the scene sections
+// up to the first terrain named `name` (all of them when there is none).
 TerrainReplay replayTerrains(const std::string& name);
 
 // Prints the message and the usage of the terrain commands; returns the usage status 2.

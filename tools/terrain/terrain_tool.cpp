@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // A binary greymap, rows from y = 0 down, one byte per cell as the map holds it.
 bool writePgm(const std::string& path, int32_t w, int32_t h, const std::vector<uint8_t>& cells) {
     std::string header = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
