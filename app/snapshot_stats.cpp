@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "render/stats.h"
+#include "render/terrain.h"
 
 namespace {
 std::string number(double v) {
@@ -72,6 +73,24 @@ void cameraJson(std::string& out, const Scene& s) {
            ", \"target\": " + vec(c.target) + ", \"up\": " + vec(c.up) + ", \"roll\": " + number(c.roll) +
            ", \"zScale\": " + number(c.zScale) + "},\n";
 }
+// The terrain the scene shows, as its last draw left it; null without one.
+void terrainJson(std::string& out, const Scene& s, const std::vector<Scene>& scenes) {
+    const bool valid = s.terrainIndex >= 0 && size_t(s.terrainIndex) < TerrainList.size();
+    const LodTerrain* t = valid ? &TerrainList[size_t(s.terrainIndex)] : nullptr;
+    const Object* ground = nullptr;
+    if (t && t->sceneIndex >= 0 && size_t(t->sceneIndex) < scenes.size()) {
+        const Scene& own = scenes[size_t(t->sceneIndex)];
+        if (t->objectIndex >= 0 && size_t(t->objectIndex) < own.objects.size())
+            ground = &own.objects[size_t(t->objectIndex)];
+    }
+    if (!t || !ground) {
+        out += "      \"terrain\": null,\n";
+        return;
+    }
+    out += "      \"terrain\": {\"name\": " + text(t->name) + ", \"vertices\": " + std::to_string(ground->vertexCount) +
+           ", \"faces\": " + std::to_string(ground->faceCount) +
+           ", \"instances\": " + std::to_string(t->instanceCount) + "},\n";
+}
 }  // namespace
 
 std::string snapshotStatsJson(int32_t frame, const DrawCounters& n, const std::vector<Scene>& scenes) {
@@ -86,6 +105,7 @@ std::string snapshotStatsJson(int32_t frame, const DrawCounters& n, const std::v
         out += i ? ",\n    {\n" : "\n    {\n";
         out += "      \"name\": " + text(s.name) + ",\n";
         cameraJson(out, s);
+        terrainJson(out, s, scenes);
         out += "      \"objects\": [";
         for (size_t k = 0; k < s.objects.size(); ++k) {
             const Object& o = s.objects[k];

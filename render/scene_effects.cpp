@@ -2,8 +2,7 @@
 #include "render/scene_effects.h"
 
 // Scene pass hooks.
-// The LOD terrain mesh: refines and draws the terrain around the camera.
-void drawTerrain(int32_t, int32_t, const Vec3&) {}
+// drawTerrain lives in render/terrain_draw.cpp.
 
 // flexStep lives in render/flex_step.cpp.
 

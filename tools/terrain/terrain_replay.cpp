@@ -106,7 +106,8 @@ TerrainReplay replayTerrains(const std::string& name) {
 }
 
 int terrainUsage(const std::string& message) {
-    std::fprintf(stderr, "terrain: %s\nusage: gltolv-tool terrain maps [DIR] NAME OUTPREFIX\n", message.c_str());
+    std::fprintf(stderr, "terrain: %s\nusage: gltolv-tool terrain maps [DIR] NAME OUTPREFIX\n"
+                 "       gltolv-tool terrain lod [DIR] NAME --eye X,Y,Z --target X,Y,Z [--window WxH]\n", message.c_str());
     return 2;
 }
 

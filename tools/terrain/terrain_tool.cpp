@@ -9,6 +9,7 @@
 #include "render/terrain.h"
 #include "tools/commands.h"
 #include "tools/common/file_io.h"
+#include "tools/terrain/terrain_lod.h"
 #include "tools/terrain/terrain_replay.h"
 
 namespace {
@@ -56,6 +57,7 @@ int runTerrain(const std::vector<std::string>& args) {
     if (args.empty()) return terrainUsage("which subcommand?");
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "maps") return mapsCommand(rest);
+    if (args[0] == "lod") return terrainLodCommand(rest);
     return terrainUsage("unknown subcommand " + args[0]);
 }
 
@@ -65,5 +67,9 @@ const ToolCommand TerrainCommand = {
     "terrain",
     "terrain maps [DIR] NAME OUTPREFIX\n"
     "  builds the production's terrains up to NAME as loading does (no display needed) and writes\n"
-    "  NAME's height, error and object maps to OUTPREFIX-heights.pgm, -errors.pgm, -objects.pgm",
+    "  NAME's height, error and object maps to OUTPREFIX-heights.pgm, -errors.pgm, -objects.pgm\n"
+    "terrain lod [DIR] NAME --eye X,Y,Z --target X,Y,Z [--window WxH]\n"
+    "  builds the terrain likewise, refines and emits it for that camera with the player's projection\n"
+    "  (window 640x480 unless given) and prints JSON: leaves, refined and culled nodes, vertices,\n"
+    "  faces, T-junctions and the instances (object, name, angle, position)",
     runTerrain};
