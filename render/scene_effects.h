@@ -1,7 +1,8 @@
-// Calls from the scene pass and the object renderer into the effects that come
-// later: terrain, soft-body steps, stencil shadows, fur shells, particles, glows and
-// flares, bump and refraction maps. Each is its own module's work; the pass and the
-// renderer only decide when they run. Each body says which effect fills it.
+// Calls from the scene pass and the object renderer into the effects drawn around
+// the objects: terrain, soft-body steps, stencil shadows, fur shells, particles, glows
+// and flares, bump and refraction maps. Each is its own module's work (terrain_draw,
+// flex_step, shadow_*, fur_shells, particles, flares, bump_*, refraction); the pass
+// and the renderer only decide when they run.
 #pragma once
 #include <cstdint>
 
