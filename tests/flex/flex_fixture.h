@@ -107,7 +107,7 @@ inline Vec3 forceOf(const FlexBody& b, size_t i) {
 
 // The same points bit for bit.
 inline bool samePoints(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0);
 }
 
 inline void expectVecNear(Vec3 got, Vec3 want, float tol) {
