@@ -1,7 +1,8 @@
 // The 3D scenes of the bridge, the breakdown and the rise, rendered by the real player:
 // the objects each section is about are on screen, the shadow casters throw shadows,
 // the expensive objects (fur, refraction) stay small, and the jelly that the rise
-// drops lands on its floor (a stretch of frames: the soft body needs its history).
+// drops lands on its floor (a stretch of frames: the soft body needs its history);
+// the models' keys and the tracks that draw them keep to the beat.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,8 +11,10 @@
 #include <map>
 #include <sstream>
 
+#include "models/load3ds.h"
 #include "platform/png_io.h"
 #include "production_files.h"
+#include "render/scene.h"
 #include "test_support.h"
 
 using namespace prodtest;
@@ -207,4 +210,45 @@ TEST_F(ActTwoScenes, JellyStartsAboveTheFloorAndLandsOnIt) {
     EXPECT_EQ(warmOnFloor(0), 0);
     EXPECT_GT(warmOnFloor(30), 20);
     EXPECT_GT(warmOnFloor(90), 20);
+}
+
+TEST_F(ActTwoScenes, SceneKeysAndTheirRenderTracksFallOnBeats) {
+    // A RENDER track plays its model's keys from the track's start, so keys on beats
+    // stay on the music's beats only when every track drawing the scene starts on one.
+    for (const char* name : {"SHADOWS", "GLASS", "FUR", "SOFTBODY", "MORPH"}) {
+        SCOPED_TRACE(name);
+        Scene scene;
+        const std::vector<uint8_t> bytes = readMember(std::string("3DS\\") + name + ".3DS");
+        ASSERT_TRUE(load3dsBytes(bytes.data(), bytes.size(), scene).ok);
+        std::vector<std::pair<std::string, int32_t>> keys;
+        const auto add = [&](const std::string& what, const auto& track) {
+            for (int32_t i = 0; i < track.count; ++i) keys.emplace_back(what, track.keys[size_t(i)].frame);
+        };
+        for (const Camera& c : scene.cameras) {
+            add(c.name + " position", c.positionTrack);
+            add(c.name + " target", c.targetTrack);
+            add(c.name + " roll", c.rollTrack);
+            add(c.name + " fov", c.fovTrack);
+        }
+        for (const Light& l : scene.lights) add(l.name + " position", l.positionTrack);
+        for (const Object& o : scene.objects) {
+            add(o.name + " position", o.positionTrack);
+            add(o.name + " rotation", o.rotationTrack);
+            add(o.name + " scale", o.scaleTrack);
+        }
+        ASSERT_FALSE(keys.empty());
+        for (const auto& [what, frame] : keys) EXPECT_EQ(frame % BeatFrames, 0) << what << " key at frame " << frame;
+
+        int renders = 0;
+        for (const Track& t : packagedTimeline().tracks)
+            for (const Effect& e : t.effects) {
+                if (e.type != "SCENE3D" || e.command != "RENDER") continue;
+                for (const Param& p : e.params)
+                    if (p.name == "NAME" && p.text == name) {
+                        ++renders;
+                        EXPECT_EQ(t.startFrame % BeatFrames, 0) << "a RENDER track at frame " << t.startFrame;
+                    }
+            }
+        EXPECT_GT(renders, 0) << "no track draws it";
+    }
 }
