@@ -100,8 +100,15 @@ Stats stats(int32_t frame) {
 
 double frameSeconds(int32_t frame) { return frame / 60.0; }
 
-// One frame of each 3D stretch and the objects that must be on screen in it (floors
-// reach past the window's edges and are left out).
+// One frame of each 3D stretch.
+const int32_t ShadowsFrame = barFrame(35, 2) + 10;  // bridge: shadows on the nebula floor
+const int32_t GlassFrame = barFrame(42, 3) + 4;     // breakdown: the glass
+const int32_t FurFrame = barFrame(46, 2) + 4;       // breakdown: the furry creature
+const int32_t JellyFrame = barFrame(49, 1) + 2;     // rise: the jelly over its floor
+const int32_t MorphFrame = barFrame(51, 3) + 4;     // rise: the morphing blob
+
+// The objects that must be on screen in those frames (floors reach past the window's
+// edges and are left out).
 struct SceneCase {
     const char* what;
     int32_t frame;
@@ -110,11 +117,13 @@ struct SceneCase {
 };
 
 const SceneCase Cases[] = {
-    {"bridge: shadows over the nebula", barFrame(35, 2) + 10, "SHADOWS", {"Pillar1", "Cube", "Ring", "Column"}},
-    {"breakdown: the glass", barFrame(42, 3) + 4, "GLASS", {"Tablet", "Orb", "Lens", "Prism", "Backdrop"}},
-    {"breakdown: the furry creature", barFrame(46, 2) + 4, "FUR", {"Puff", "Ground"}},
-    {"rise: the jelly over its floor", barFrame(49, 1) + 2, "SOFTBODY", {"Jelly"}},
-    {"rise: the morphing blob", barFrame(51, 3) + 4, "MORPH", {"Blob"}},
+    {"bridge", ShadowsFrame, "SHADOWS", {"Pillar1", "Cube", "Ring", "Column"}},
+    {"breakdown, glass", GlassFrame, "GLASS", {"Tablet", "Orb", "Lens", "Prism", "Backdrop"}},
+    {"breakdown, fur", FurFrame, "FUR", {"Puff", "Ground"}},
+    // In the same frame the blob is drawn into the corner the kaleidoscope grabs.
+    {"breakdown, blob behind the fur", FurFrame, "MORPH", {"Blob"}},
+    {"rise, jelly", JellyFrame, "SOFTBODY", {"Jelly"}},
+    {"rise, blob", MorphFrame, "MORPH", {"Blob"}},
 };
 }  // namespace
 
@@ -150,12 +159,12 @@ TEST_F(ActTwoScenes, EachSectionDrawsItsObjectsOnScreen) {
 TEST_F(ActTwoScenes, CastersThrowTheLampsShadowsAndTheFloorNone) {
     // Bridge: the cube and the ring cast (both lamps in one pass); pillars and floor
     // are not casters. Rise: the jelly's shadow, one pass per lamp.
-    const Stats bridge = stats(Cases[0].frame);
+    const Stats bridge = stats(ShadowsFrame);
     for (const char* caster : {"SHADOWS.Cube", "SHADOWS.Ring"})
         EXPECT_NE(bridge.text(std::string(caster) + ".shadow").find('1'), std::string::npos) << caster;
     for (const char* other : {"SHADOWS.Floor", "SHADOWS.Pillar1"})
         EXPECT_EQ(bridge.text(std::string(other) + ".shadow").find('1'), std::string::npos) << other;
-    const Stats rise = stats(Cases[3].frame);
+    const Stats rise = stats(JellyFrame);
     EXPECT_NE(rise.text("SOFTBODY.Jelly.shadow").find('1'), std::string::npos);
 }
 
@@ -163,11 +172,11 @@ TEST_F(ActTwoScenes, FurAndRefractionStaySmallOnScreen) {
     // Both cost fill for every pixel they cover, once per shell or per pass: each
     // keeps below a sixth of the window.
     const double window = double(Width) * Height;
-    const Stats fur = stats(Cases[2].frame);
+    const Stats fur = stats(FurFrame);
     EXPECT_LT(fur.number("FUR.Puff.box", 0) * fur.number("FUR.Puff.box", 1), window / 6);
     EXPECT_GE(fur.number("FUR.Puff.shells"), 1.0);
     EXPECT_LE(fur.number("FUR.Puff.shells"), 8.0);  // never more than the layers asked for
-    const Stats glass = stats(Cases[1].frame);
+    const Stats glass = stats(GlassFrame);
     EXPECT_LT(glass.number("GLASS.Lens.box", 0) * glass.number("GLASS.Lens.box", 1), window / 6);
 }
 
