@@ -7,32 +7,13 @@
 #include <fstream>
 
 #include "render/stats.h"
+#include "core/json_text.h"
 #include "render/terrain.h"
 
 namespace {
-std::string number(double v) {
-    if (!std::isfinite(v)) return "null";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
-    return buf;
-}
+std::string number(double v) { return jsonNumber(v); }
 
-std::string text(const std::string& s) {
-    std::string q = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            q += '\\';
-            q += char(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            q += buf;
-        } else {
-            q += char(c);
-        }
-    }
-    return q + "\"";
-}
+std::string text(const std::string& s) { return jsonText(s); }
 
 std::string vec(const Vec3& v) { return "[" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + "]"; }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/graphics.h"
+#include "bench/bench_sphere.h"
 #include "bench/bench_window.h"
 #include "render/object_renderer.h"
 
@@ -29,29 +30,9 @@ void selectPath(bool singlePass) {
     detectCapabilities();
 }
 
-// A UV sphere of radius 1 with rings x segments quads (two faces each).
+// The benchmark sphere with the view test on.
 Object sphere(int rings, int segments) {
-    Object o;
-    o.name = "SPHERE";
-    for (int r = 0; r <= rings; ++r)
-        for (int s = 0; s <= segments; ++s) {
-            const float th = 3.1415927f * float(r) / float(rings), ph = 6.2831853f * float(s) / float(segments);
-            const Vec3 v{std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)};
-            o.vertices.push_back(v);
-            o.vertexNormals.push_back(v);
-            o.texCoords.insert(o.texCoords.end(), {float(s) / float(segments), float(r) / float(rings)});
-        }
-    auto at = [&](int r, int s) { return int32_t(r * (segments + 1) + s); };
-    for (int r = 0; r < rings; ++r)
-        for (int s = 0; s < segments; ++s)
-            o.faces.insert(o.faces.end(),
-                           {at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s), at(r + 1, s + 1), at(r, s + 1)});
-    o.vertexCount = int32_t(o.vertices.size());
-    o.faceCount = int32_t(o.faces.size() / 3);
-    o.texCoordCount = o.vertexCount;
-    o.faceNormals.assign(size_t(o.faceCount), Vec3{0, 0, 1});
-    o.faceFlags.assign(size_t(o.faceCount), 0);
-    o.boundingCorners = boxCorners({-1, -1, -1}, {1, 1, 1});
+    Object o = benchSphere("SPHERE", rings, segments);
     o.frustumTest = true;
     return o;
 }

@@ -1,5 +1,6 @@
 // JSON of the scene records, one key per line group, numbers exact to the float.
 #include "scenes/scene_json.h"
+#include "core/json_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -44,24 +45,8 @@ struct Json {
     }
     void element() { separator(); }
 
-    static std::string number(double v) {
-        if (!std::isfinite(v)) return "null";
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.9g", v);
-        return buf;
-    }
-    static std::string text(const std::string& s) {
-        std::string q = "\"";
-        for (unsigned char c : s) {
-            if (c == '"' || c == '\\') q += '\\', q += char(c);
-            else if (c < 0x20 || c >= 0x7F) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                q += buf;
-            } else q += char(c);
-        }
-        return q + "\"";
-    }
+    static std::string number(double v) { return jsonNumber(v); }
+    static std::string text(const std::string& s) { return jsonText(s); }
     void put(const char* k, double v) { key(k), out += number(v); }
     void put(const char* k, int32_t v) { key(k), out += std::to_string(v); }
     void put(const char* k, size_t v) { key(k), out += std::to_string(v); }
