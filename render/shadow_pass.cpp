@@ -2,7 +2,6 @@
 // stencil buffer (front sides up, back sides down), then darken where the count is
 // not 0. One round for all lights, or one per light so that their shadows add up.
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include "render/scene_effects.h"
 #include "render/scene_pass.h"
 #include "render/shadows.h"
+#include "render/screen_quad.h"
 
 namespace {
 
@@ -35,23 +35,7 @@ void darken(float strength) {
     glStencilFunc(GL_NOTEQUAL, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    gluOrtho2D(0, 1, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_TRIANGLE_STRIP);
-    glVertex3f(0, 1, 0);
-    glVertex3f(0, 0, 0);
-    glVertex3f(1, 1, 0);
-    glVertex3f(1, 0, 0);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    drawScreenQuad();
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
 }

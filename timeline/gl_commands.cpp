@@ -2,7 +2,6 @@
 #include "timeline/gl_commands.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include "core/clock.h"
 #include "core/graphics.h"
 #include "render/random.h"
+#include "render/screen_quad.h"
 #include "textures/material.h"
 #include "timeline/interpreter.h"
 
@@ -146,23 +146,7 @@ void glFullScreenPoly(EffectCall& call) {
     glDepthMask(GL_FALSE);
     glDisable(GL_DEPTH_TEST);
     glColor4f(r, g, b, a);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    gluOrtho2D(0, 1, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_TRIANGLE_STRIP);
-    glVertex3f(0, 1, 0);
-    glVertex3f(0, 0, 0);
-    glVertex3f(1, 1, 0);
-    glVertex3f(1, 0, 0);
-    glEnd();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    drawScreenQuad();
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
     glDepthMask(GL_TRUE);
