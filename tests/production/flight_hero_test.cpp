@@ -21,7 +21,7 @@ namespace {
 // The two loops of the flight share their camera: these two frames show one view.
 const int32_t DayFrame = barFrame(56, 2);        // flight by day: sun, beacons, scattered things
 const int32_t DuskFrame = barFrame(64, 2);       // the same flight at dusk
-const int32_t DrosteFrame = barFrame(66, 2);     // the flight grabbed into itself
+const int32_t DrosteFrame = barFrame(67, 2);     // the flight grabbed into itself
 const int32_t HeroFrame = barFrame(69, 1) + 14;  // the hero, one halo
 const int32_t HeroCopiesFrame = barFrame(71, 2); // the hero, its halo copied
 const int32_t HeroLateFrame = barFrame(75, 2);   // twisted halo, the head bent back
