@@ -5,12 +5,14 @@
 // a single frame shows them without the frames before it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "models/load3ds.h"
+#include "platform/png_io.h"
 #include "production_files.h"
 #include "test_support.h"
 
@@ -203,4 +205,35 @@ TEST_F(FlightHeroTest, ModelKeysFallOnBeats) {
         }
         EXPECT_GT(keys, 10) << "the model lost its keys";
     }
+}
+
+TEST_F(FlightHeroTest, TheSnapshotOfTheBeatIsHeldThroughIt) {
+    // Bars 67-68 grab the screen on the first frames of each beat only and show the
+    // grab in the warm frame for the rest of the beat. A frame drawn alone half a beat
+    // later has no grab behind it (the frame's inside is black); drawn after the
+    // beat's first frames, it shows the held flight.
+    const int32_t beat = barFrame(67, 2), later = beat + BeatFrames / 2;
+    const auto dir = makeTempDir("production-held-snapshot");
+    std::string out;
+    const std::string from = std::to_string(double(beat) / 60.0), to = std::to_string(double(later) / 60.0);
+    ASSERT_EQ(runCommand("cd '" + productionDir().string() + "' && GLTOLV_NO_DIALOGS=1 timeout 120 " + GLTOLV_PLAYER +
+                             " --window 320x240 --frames '" + dir.string() + "' --from " + from + " --to " + to +
+                             " 2>&1",
+                         &out),
+              0)
+        << out;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".png") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), size_t(BeatFrames / 2)) << out;
+    Snapshot held;
+    std::string error;
+    ASSERT_TRUE(readPng(files.back().string(), 3, held.width, held.height, held.rgb, error)) << error;
+
+    // The middle of the picture lies inside the warm frame.
+    const double alone = snapshot(later).meanLuma(0.4, 0.4, 0.6, 0.6);
+    const double inSequence = held.meanLuma(0.4, 0.4, 0.6, 0.6);
+    EXPECT_LT(alone, 5.0) << "a frame drawn alone has a grab behind it";
+    EXPECT_GT(inSequence, alone + 30.0) << "the grab of the beat is not held: " << inSequence;
 }
