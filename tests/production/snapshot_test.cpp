@@ -24,7 +24,7 @@ const int32_t SunsetFrame = barFrame(17, 3);        // the logo bursting over th
 const int32_t DrosteFrame = barFrame(22, 2) + 10;   // the screen grabbed into itself
 const int32_t StillFrame = barFrame(30, 1) + 20;    // fans of the still of bar 7
 // And of the later parts.
-const int32_t RiseFrame = barFrame(50, 2) + 6;      // warped grid, cut every two beats
+const int32_t RiseFrame = barFrame(51, 2) + 6;      // the blob over the warped grid, cut every beat
 const int32_t EveningFrame = barFrame(58, 2);       // the logo riding the kick over the sun
 }  // namespace
 
