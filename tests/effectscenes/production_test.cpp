@@ -13,12 +13,12 @@
 
 #include "platform/display.h"
 #include "platform/png_io.h"
+#include "test_production.h"
 #include "test_support.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-std::string quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // The wall at y = 5 faces the camera; the box stands between it and two lamps.
 const char* ShadeModel = R"(
@@ -170,29 +170,10 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(ensureDisplay(1024, 768));
         Dir = makeTempDir("effect-scenes");
-        fs::create_directories(Dir / "stage" / "scr");
-        fs::create_directories(Dir / "stage" / "models");
-        const std::string tool = GLTOLV_TOOL;
-        std::string out;
-        for (const auto& [name, text] :
-             {std::pair{"shade", ShadeModel}, {"flare", FlareModel}, {"parts", PartsModel}}) {
-            std::ofstream(Dir / (std::string(name) + ".model")) << text;
-            ASSERT_EQ(runCommand(tool + " model " + quote(Dir / (std::string(name) + ".model")) + " " +
-                                     quote(Dir / "stage" / "models" / (std::string(name) + ".3ds")),
-                                 &out),
-                      0)
-                << out;
-        }
-        std::ofstream(Dir / "timeline.tls") << Timeline;
-        std::ofstream(Dir / "stage" / "scr" / "scriptqr.ini", std::ios::binary) << Definition;
+        ASSERT_EQ(buildTestProduction(Dir, {{"shade", ShadeModel}, {"flare", FlareModel}, {"parts", PartsModel}}, Timeline,
+                                      Definition, 4.0),
+                  "");
         std::ofstream(Dir / "read.py") << Reader;
-        ASSERT_EQ(runCommand(tool + " sqp compile " + quote(Dir / "timeline.tls") + " " +
-                                 quote(Dir / "stage" / "scr" / "script.sqp"),
-                             &out),
-                  0)
-            << out;
-        ASSERT_EQ(runCommand(tool + " pack " + quote(Dir / "quoril.dat") + " " + quote(Dir / "stage"), &out), 0) << out;
-        ASSERT_TRUE(writeSineMp3((Dir / "quoril.mp3").string(), 4.0, 0, 0));
     }
 
     static Shot snapshot(int frame) {
@@ -201,14 +182,14 @@ protected:
                           json = "stats" + std::to_string(frame) + ".json";
         std::string out;
         EXPECT_EQ(
-            runCommand("cd " + quote(Dir) + " && GLTOLV_NO_DIALOGS=1 timeout 60 " + GLTOLV_PLAYER +
+            runCommand("cd " + shellQuote(Dir) + " && GLTOLV_NO_DIALOGS=1 timeout 60 " + GLTOLV_PLAYER +
                            " --window 320x240 --snapshot " + std::to_string(frame) + " " + png + " --stats " + json,
                        &out),
             0)
             << out;
         std::string error;
         EXPECT_TRUE(readPng((Dir / png).string(), 3, s.width, s.height, s.rgb, error)) << error;
-        EXPECT_EQ(runCommand("python3 " + quote(Dir / "read.py") + " " + quote(Dir / json), &out), 0) << out;
+        EXPECT_EQ(runCommand("python3 " + shellQuote(Dir / "read.py") + " " + shellQuote(Dir / json), &out), 0) << out;
         std::istringstream lines(out);
         for (std::string line; std::getline(lines, line);) {
             const size_t space = line.find(' ');
@@ -222,8 +203,8 @@ protected:
         const fs::path dir = Dir / ("frames-" + from);
         fs::create_directories(dir);
         std::string out;
-        EXPECT_EQ(runCommand("cd " + quote(Dir) + " && GLTOLV_NO_DIALOGS=1 timeout 120 " + GLTOLV_PLAYER +
-                                 " --window 320x240 --frames " + quote(dir) + " --from " + from + " --to " + to,
+        EXPECT_EQ(runCommand("cd " + shellQuote(Dir) + " && GLTOLV_NO_DIALOGS=1 timeout 120 " + GLTOLV_PLAYER +
+                                 " --window 320x240 --frames " + shellQuote(dir) + " --from " + from + " --to " + to,
                              &out),
                   0)
             << out;
@@ -271,7 +252,7 @@ TEST_F(EffectScenes, ShadowsOfTwoLightsAddUp) {
         for (const Probe p : probes) EXPECT_NEAR(f.red(p.x * kx, p.z * ky), 255 * p.factor, 3) << p.what;
     // Every frame clears the stencil buffer before the shadowed scene: check agrees.
     std::string out;
-    runCommand(std::string(GLTOLV_TOOL) + " check " + quote(Dir), &out);
+    runCommand(std::string(GLTOLV_TOOL) + " check " + shellQuote(Dir), &out);
     EXPECT_EQ(out.find("stencil"), std::string::npos) << out;
     EXPECT_NE(out.find("check: "), std::string::npos) << out;
 }

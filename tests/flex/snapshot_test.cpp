@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "platform/display.h"
+#include "test_production.h"
 #include "test_support.h"
 
 namespace {
-std::string quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 const char* Model = R"(
 mesh Blob
@@ -73,38 +73,22 @@ for v in ["flex" in floor, 1 <= f["attempts"] <= 100, f["contacts"], f["gaveUp"]
 TEST(SoftBodySnapshot, StatsShowTheStepAndTheShells) {
     ASSERT_TRUE(ensureDisplay(1024, 768));
     auto dir = makeTempDir("soft-stats");
-    std::filesystem::create_directories(dir / "stage" / "scr");
-    std::filesystem::create_directories(dir / "stage" / "models");
-    std::ofstream(dir / "blob.model") << Model;
-    std::ofstream(dir / "timeline.tls") << Timeline;
-    std::ofstream(dir / "stage" / "scr" / "scriptqr.ini", std::ios::binary) << Definition;
+    ASSERT_EQ(buildTestProduction(dir, {{"blob", Model}}, Timeline, Definition, 2.0), "");
     std::ofstream(dir / "read.py") << Reader;
-    const std::string tool = GLTOLV_TOOL;
     std::string out;
-    ASSERT_EQ(runCommand(tool + " model " + quote(dir / "blob.model") + " " + quote(dir / "stage" / "models" / "blob.3ds"),
-                         &out),
-              0)
-        << out;
-    ASSERT_EQ(runCommand(tool + " sqp compile " + quote(dir / "timeline.tls") + " " +
-                             quote(dir / "stage" / "scr" / "script.sqp"),
-                         &out),
-              0)
-        << out;
-    ASSERT_EQ(runCommand(tool + " pack " + quote(dir / "quoril.dat") + " " + quote(dir / "stage"), &out), 0) << out;
-    ASSERT_TRUE(writeSineMp3((dir / "quoril.mp3").string(), 2.0, 0, 0));
 
     // Two snapshots of the same frame give the same JSON: the simulation repeats.
     for (const char* name : {"a.json", "b.json"})
-        ASSERT_EQ(runCommand("cd " + quote(dir) + " && GLTOLV_NO_DIALOGS=1 timeout 60 " + GLTOLV_PLAYER +
+        ASSERT_EQ(runCommand("cd " + shellQuote(dir) + " && GLTOLV_NO_DIALOGS=1 timeout 60 " + GLTOLV_PLAYER +
                                  " --window 320x240 --snapshot 30 shot.png --stats " + name,
                              &out),
                   0)
             << out;
     std::string a, b;
-    runCommand("cat " + quote(dir / "a.json"), &a);
-    runCommand("cat " + quote(dir / "b.json"), &b);
+    runCommand("cat " + shellQuote(dir / "a.json"), &a);
+    runCommand("cat " + shellQuote(dir / "b.json"), &b);
     EXPECT_EQ(a, b);
-    ASSERT_EQ(runCommand("python3 " + quote(dir / "read.py") + " " + quote(dir / "a.json"), &out), 0) << out;
+    ASSERT_EQ(runCommand("python3 " + shellQuote(dir / "read.py") + " " + shellQuote(dir / "a.json"), &out), 0) << out;
     // One frame of simulation (twenty steps of 0.005) from rest: the blob has fallen
     // as far as gravity takes it in 0.1 s, touching nothing, and kept its x and y.
     EXPECT_EQ(out,

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "platform/display.h"
+#include "test_production.h"
 #include "test_support.h"
 
 namespace {
-std::string quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 const char* Model = R"(
 mesh Front
@@ -63,33 +63,17 @@ for v in [d["frame"], d["objectsDrawn"], d["polygonsDrawn"] >= 12, s["activeCame
 TEST(SnapshotStats, WritesWhatTheRendererSawOfTheSnapshot) {
     ASSERT_TRUE(ensureDisplay(1024, 768));
     auto dir = makeTempDir("snapshot-stats");
-    std::filesystem::create_directories(dir / "stage" / "scr");
-    std::filesystem::create_directories(dir / "stage" / "models");
-    std::ofstream(dir / "boxes.model") << Model;
-    std::ofstream(dir / "timeline.tls") << Timeline;
-    std::ofstream(dir / "stage" / "scr" / "scriptqr.ini", std::ios::binary) << Definition;
+    ASSERT_EQ(buildTestProduction(dir, {{"boxes", Model}}, Timeline, Definition, 2.0), "");
     std::ofstream(dir / "read.py") << Reader;
-    const std::string tool = GLTOLV_TOOL;
     std::string out;
-    ASSERT_EQ(runCommand(tool + " model " + quote(dir / "boxes.model") + " " + quote(dir / "stage" / "models" / "boxes.3ds"),
-                         &out),
-              0)
-        << out;
-    ASSERT_EQ(runCommand(tool + " sqp compile " + quote(dir / "timeline.tls") + " " +
-                             quote(dir / "stage" / "scr" / "script.sqp"),
-                         &out),
-              0)
-        << out;
-    ASSERT_EQ(runCommand(tool + " pack " + quote(dir / "quoril.dat") + " " + quote(dir / "stage"), &out), 0) << out;
-    ASSERT_TRUE(writeSineMp3((dir / "quoril.mp3").string(), 2.0, 0, 0));
 
-    ASSERT_EQ(runCommand("cd " + quote(dir) + " && GLTOLV_NO_DIALOGS=1 timeout 60 " + GLTOLV_PLAYER +
+    ASSERT_EQ(runCommand("cd " + shellQuote(dir) + " && GLTOLV_NO_DIALOGS=1 timeout 60 " + GLTOLV_PLAYER +
                              " --window 320x240 --snapshot 30 shot.png --stats stats.json",
                          &out),
               0)
         << out;
     EXPECT_TRUE(std::filesystem::exists(dir / "shot.png"));
-    ASSERT_EQ(runCommand("python3 " + quote(dir / "read.py") + " " + quote(dir / "stats.json"), &out), 0) << out;
+    ASSERT_EQ(runCommand("python3 " + shellQuote(dir / "read.py") + " " + shellQuote(dir / "stats.json"), &out), 0) << out;
     EXPECT_EQ(out,
               "30\n"
               "1\n"              // only the box in front is drawn

@@ -9,10 +9,10 @@
 
 #include "platform/display.h"
 #include "platform/png_io.h"
+#include "test_production.h"
 #include "test_support.h"
 
 namespace {
-std::string quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 const char* ViewModel = R"(
 camera Eye
@@ -72,41 +72,20 @@ protected:
     static inline std::filesystem::path dir;
     static void SetUpTestSuite() {
         dir = makeTempDir("terrain-production");
-        std::filesystem::create_directories(dir / "stage" / "scr");
-        std::filesystem::create_directories(dir / "stage" / "models");
-        std::ofstream(dir / "view.model") << ViewModel;
-        std::ofstream(dir / "trees.model") << TreeModel;
-        std::ofstream(dir / "timeline.tls") << Timeline;
-        std::ofstream(dir / "stage" / "scr" / "scriptqr.ini", std::ios::binary) << Definition;
+        ASSERT_EQ(buildTestProduction(dir, {{"view", ViewModel}, {"trees", TreeModel}}, Timeline, Definition, 2.0), "");
         std::ofstream(dir / "read.py") << Reader;
-        const std::string tool = GLTOLV_TOOL;
-        std::string out;
-        for (const char* m : {"view", "trees"})
-            ASSERT_EQ(runCommand(tool + " model " + quote(dir / (std::string(m) + ".model")) + " " +
-                                     quote(dir / "stage" / "models" / (std::string(m) + ".3ds")),
-                                 &out),
-                      0)
-                << out;
-        ASSERT_EQ(runCommand(tool + " sqp compile " + quote(dir / "timeline.tls") + " " +
-                                 quote(dir / "stage" / "scr" / "script.sqp"),
-                             &out),
-                  0)
-            << out;
-        ASSERT_EQ(runCommand(tool + " pack " + quote(dir / "quoril.dat") + " " + quote(dir / "stage"), &out), 0)
-            << out;
-        ASSERT_TRUE(writeSineMp3((dir / "quoril.mp3").string(), 2.0, 0, 0));
     }
 
     // Runs `terrain lod` on the production into lod.json; returns the exit status.
     static int lod(const std::string& args, std::string* out) {
-        return runCommand(std::string(GLTOLV_TOOL) + " terrain lod " + quote(dir) + " " + args + " > " +
-                              quote(dir / "lod.json") + " 2> " + quote(dir / "lod.err") + "; s=$?; cat " +
-                              quote(dir / "lod.err") + "; exit $s",
+        return runCommand(std::string(GLTOLV_TOOL) + " terrain lod " + shellQuote(dir) + " " + args + " > " +
+                              shellQuote(dir / "lod.json") + " 2> " + shellQuote(dir / "lod.err") + "; s=$?; cat " +
+                              shellQuote(dir / "lod.err") + "; exit $s",
                           out);
     }
     static std::string read(const std::string& file, const std::string& keys) {
         std::string out;
-        EXPECT_EQ(runCommand("python3 " + quote(dir / "read.py") + " " + quote(dir / file) + " " + keys, &out), 0)
+        EXPECT_EQ(runCommand("python3 " + shellQuote(dir / "read.py") + " " + shellQuote(dir / file) + " " + keys, &out), 0)
             << out;
         return out;
     }
@@ -133,7 +112,7 @@ print(d["leaves"] > 20, d["refined"] > 5, d["vertices"] == 9 * d["leaves"],
           for i in d["instances"]))
 )";
     std::ofstream(dir / "check.py") << check;
-    ASSERT_EQ(runCommand("python3 " + quote(dir / "check.py") + " " + quote(dir / "lod.json"), &out), 0) << out;
+    ASSERT_EQ(runCommand("python3 " + shellQuote(dir / "check.py") + " " + shellQuote(dir / "lod.json"), &out), 0) << out;
     EXPECT_EQ(out, "True True True True True True True True\n");
 }
 
@@ -164,7 +143,7 @@ TEST_F(TerrainProduction, LodRefusesBadArguments) {
 TEST_F(TerrainProduction, SnapshotShowsGroundWhereTheCameraLooks) {
     ASSERT_TRUE(ensureDisplay(1024, 768));
     std::string out;
-    ASSERT_EQ(runCommand("cd " + quote(dir) + " && GLTOLV_NO_DIALOGS=1 timeout 60 " + GLTOLV_PLAYER +
+    ASSERT_EQ(runCommand("cd " + shellQuote(dir) + " && GLTOLV_NO_DIALOGS=1 timeout 60 " + GLTOLV_PLAYER +
                              " --window 320x240 --snapshot 10 shot.png --stats stats.json",
                          &out),
               0)
