@@ -1,6 +1,9 @@
 // A UV sphere object for the renderer benchmarks: radius 1, rings x segments quads
 // (two faces each), unit normals, texture coordinates, a unit bounding box.
 #pragma once
+#include <GL/gl.h>
+#include <GL/glu.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -30,4 +33,21 @@ inline Object benchSphere(const char* name, int rings, int segments) {
     o.boundingCorners = boxCorners({-1, -1, -1}, {1, 1, 1});
     o.hasBounds = true;
     return o;
+}
+
+// The player's projection and depth state with the camera 3.7 units from the sphere,
+// which then covers about a quarter of the window; textures on.
+inline void benchSphereView(int w, int h) {
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, 1.3333, 1.0, 50.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -3.7f);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
 }

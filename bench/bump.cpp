@@ -87,18 +87,7 @@ const Textures& textures() {
 
 // The player's fixed state; the camera 3.7 units from the unit sphere.
 void sceneState() {
-    glViewport(0, 0, W, H);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, 1.3333, 1.0, 50.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0, 0, -3.7f);
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_TEXTURE_2D);
+    benchSphereView(W, H);
     glEnable(GL_LIGHTING);
     const GLfloat positions[3][4] = {{2, 3, 4, 1}, {-3, 1, 2, 1}, {0, -4, 3, 1}};
     for (int i = 0; i < 3; ++i) {

@@ -95,17 +95,7 @@ GLuint furTexture() {
 
 // The camera 3.7 units away: the unit sphere covers about a quarter of the window.
 void sceneState() {
-    glViewport(0, 0, W, H);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, 1.3333, 1.0, 50.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0, 0, -3.7f);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_TEXTURE_2D);
+    benchSphereView(W, H);
     glClearColor(0, 0, 0, 1);
 }
 

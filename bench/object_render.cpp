@@ -65,18 +65,7 @@ GLuint rampTexture() {
 // The player's fixed state and projection, one light, the camera 3.7 units away
 // so that the unit sphere covers about a quarter of the window.
 void sceneState() {
-    glViewport(0, 0, W, H);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, 1.3333, 1.0, 50.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0, 0, -3.7f);
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_TEXTURE_2D);
+    benchSphereView(W, H);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     const GLfloat position[4] = {2, 3, 4, 1};
