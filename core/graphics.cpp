@@ -41,6 +41,7 @@ void detectCapabilitiesFrom(const char* vendor, int32_t driverMaxTextureSize) {
     GlCaps.combine = eitherSupported("GL_EXT_texture_env_combine", "GL_ARB_texture_env_combine");
     GlCaps.add = eitherSupported("GL_EXT_texture_env_add", "GL_ARB_texture_env_add");
     GlCaps.textureCompression = extensionSupported("GL_ARB_texture_compression");
+    GlCaps.clearTexImage = reinterpret_cast<ClearTexImageFn>(getProcAddress("glClearTexImage"));
     GlCaps.edgeClamp = eitherSupported("GL_EXT_texture_edge_clamp", "GL_SGI_texture_edge_clamp");
     // The DOT3 path needs the combiner on unit 0 and a second unit for the colour map;
     // decided here, before the scene set-up picks its tangent arrays by it.

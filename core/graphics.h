@@ -29,6 +29,7 @@ constexpr int32_t MaxTextureSizeCap = 2048;
 using LockArraysFn = void (*)(GLint first, GLsizei count);
 using UnlockArraysFn = void (*)();
 using ActiveTextureFn = void (*)(GLenum texture);
+using ClearTexImageFn = void (*)(GLuint texture, GLint level, GLenum format, GLenum type, const void* data);
 
 struct GlCapsRecord {
     bool hardwareAccelerated = true;  // false for the generic software renderer
@@ -46,6 +47,7 @@ struct GlCapsRecord {
     bool edgeClamp = false;
     bool dot3 = false;
     int32_t maxTextureSize = 0;       // the driver's value, at most MaxTextureSizeCap
+    ClearTexImageFn clearTexImage = nullptr;  // fills a texture in the driver; null without it
 };
 
 // Written by the launcher or the command line; read by texture upload and drawing.

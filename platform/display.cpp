@@ -39,6 +39,7 @@ constexpr EntryOwner EntryOwners[] = {
     {"glClientActiveTextureARB", "GL_ARB_multitexture"},
     {"glMultiTexCoord2fARB", "GL_ARB_multitexture"},
     {"glCompressedTexImage2DARB", "GL_ARB_texture_compression"},
+    {"glClearTexImage", "GL_ARB_clear_texture"},
 };
 
 bool wordIn(const std::string& list, const char* name) {

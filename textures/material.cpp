@@ -168,8 +168,9 @@ void addMaterial(const std::vector<std::string>& v, const ParamDefaults& d, int3
         h = std::min(h, GlCaps.maxTextureSize);
         if (w > 0 && h > 0) {
             // An empty picture: black, to be filled by the timeline's grabs.
-            std::vector<uint8_t> black(static_cast<size_t>(w) * h * 3, 0);
-            m.texture = uploadTexture(black.data(), w, h, d.format, d.filter, d.wrap, alpha, true, invert, compress);
+            const uint8_t v = invert ? 255 : 0;
+            const uint8_t colour[4] = {v, v, v, alpha};
+            m.texture = uploadSolidTexture(colour, w, h, d.format, d.filter, d.wrap, compress);
         }
     } else if (size == "?") {
         m.texture = loadImageTexture(source.c_str(), d.format, d.filter, d.wrap, alpha, invert, compress);
@@ -202,6 +203,48 @@ int32_t uploadTexture(const uint8_t* pixels, int32_t width, int32_t height, GLen
     }
     if (invert) invertRgb(rgba);
     return uploadRgba(rgba, width, height, format, minFilter, wrap, allowCompression);
+}
+
+int32_t uploadSolidTexture(const uint8_t rgba[4], int32_t width, int32_t height, GLenum format, GLenum minFilter,
+                           GLenum wrap, bool allowCompression) {
+    if (width <= 0 || height <= 0) return 0;
+    const GLenum internal = internalFormatFor(format, allowCompression);
+    const bool mipmapped = minFilter != GL_NEAREST && minFilter != GL_LINEAR;
+    const bool compressed = internal == GL_COMPRESSED_RGBA_ARB || internal == GL_COMPRESSED_RGB_ARB;
+    if (mipmapped || compressed) {
+        // Rare and small: the general path builds the levels or the compressed image.
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+        for (size_t i = 0; i < pixels.size(); i += 4) std::memcpy(&pixels[i], rgba, 4);
+        return uploadRgba(pixels, width, height, format, minFilter, wrap, allowCompression);
+    }
+    // One colour scales to itself: a size past the limit is only cut.
+    const int32_t maxSize = GlCaps.maxTextureSize > 0 ? GlCaps.maxTextureSize : MaxTextureSizeCap;
+    width = std::min(width, maxSize);
+    height = std::min(height, maxSize);
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    if (wrap == GL_CLAMP && GlCaps.edgeClamp) wrap = GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magFilterFor(minFilter)));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    if (GlCaps.clearTexImage) {
+        GlCaps.clearTexImage(tex, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return static_cast<int32_t>(tex);
+    }
+    // Without the driver's fill, bands of rows from one small buffer: a window's grab
+    // texture is 2048 x 2048, and a whole picture in memory first took most of start-up.
+    const int32_t bandRows = std::max(1, std::min(height, (1 << 18) / (width * 4)));
+    std::vector<uint8_t> band(static_cast<size_t>(width) * bandRows * 4);
+    for (size_t i = 0; i < band.size(); i += 4) std::memcpy(&band[i], rgba, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int32_t y = 0; y < height; y += bandRows)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, std::min(bandRows, height - y), GL_RGBA, GL_UNSIGNED_BYTE,
+                        band.data());
+    return static_cast<int32_t>(tex);
 }
 
 int32_t loadImageTexture(const char* fileName, GLenum format, GLenum minFilter, GLenum wrap, uint8_t alpha,

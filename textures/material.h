@@ -33,6 +33,11 @@ void loadMaterials(const char* definitionFile, int32_t windowWidth, int32_t wind
 int32_t uploadTexture(const uint8_t* pixels, int32_t width, int32_t height, GLenum format, GLenum minFilter,
                       GLenum wrap, uint8_t alpha, bool rgbSource, bool invert, bool allowCompression);
 
+// A texture of one colour (R, G, B, A) without building its pixels in memory: the
+// driver fills it where it can, otherwise it is filled in bands of rows.
+int32_t uploadSolidTexture(const uint8_t rgba[4], int32_t width, int32_t height, GLenum format, GLenum minFilter,
+                           GLenum wrap, bool allowCompression);
+
 int32_t loadImageTexture(const char* fileName, GLenum format, GLenum minFilter, GLenum wrap, uint8_t alpha,
                          bool invert, bool allowCompression);
 int32_t loadMaskedImageTexture(const char* fileName, const char* maskFileName, GLenum format, GLenum minFilter,

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/graphics.h"
+#include "platform/display.h"
 #include "test_support.h"
 #include "textures/gen.h"
 #include "textures/image_encode.h"
@@ -214,6 +215,42 @@ TEST_F(Materials, UploadLimitsSizeAndChoosesFormats) {
     GlCaps.textureCompression = true;
     TexInfo c = inspect(uploadTexture(px.data(), 8, 8, GL_RGB, GL_NEAREST, GL_REPEAT, 255, true, false, true));
     EXPECT_TRUE(c.compressed);
+}
+
+// Every texel of a one-colour texture is that colour, whether the driver fills it or
+// it is filled in bands of rows (heights that are no whole number of bands included).
+TEST_F(Materials, SolidTexturesAreOneColourEverywhere) {
+    struct Case {
+        bool driverFill;
+        int32_t width, height;
+        GLenum minFilter;
+        uint8_t colour[4];
+        int32_t expectWidth, expectHeight;
+    } cases[] = {{true, 2048, 100, GL_NEAREST, {0, 0, 0, 255}, 2048, 100},
+                 {false, 2048, 100, GL_NEAREST, {0, 0, 0, 255}, 2048, 100},
+                 {false, 64, 4097, GL_LINEAR, {255, 255, 255, 128}, 64, 2048},  // cut to the limit
+                 {true, 16, 8, GL_LINEAR, {10, 20, 30, 40}, 16, 8},
+                 {false, 32, 32, GL_LINEAR_MIPMAP_LINEAR, {255, 255, 255, 0}, 32, 32}};
+    for (const auto& c : cases) {
+        GlCaps.clearTexImage =
+            c.driverFill ? reinterpret_cast<ClearTexImageFn>(getProcAddress("glClearTexImage")) : nullptr;
+        if (c.driverFill && !GlCaps.clearTexImage) continue;  // a driver without the fill
+        // Whatever the texture names held before must not show through.
+        std::vector<uint8_t> junk(static_cast<size_t>(c.width) * c.height * 4, 77);
+        GLuint old = static_cast<GLuint>(uploadTexture(junk.data(), std::min(c.width, 2048),
+                                                       std::min(c.height, 2048), GL_RGBA, GL_NEAREST, GL_REPEAT,
+                                                       77, false, false, false));
+        glDeleteTextures(1, &old);
+        TexInfo t = inspect(uploadSolidTexture(c.colour, c.width, c.height, GL_RGBA, c.minFilter, GL_CLAMP, false));
+        ASSERT_EQ(t.width, c.expectWidth);
+        ASSERT_EQ(t.height, c.expectHeight);
+        EXPECT_EQ(t.minFilter, static_cast<GLint>(c.minFilter));
+        EXPECT_EQ(t.wrapS, GL_CLAMP_TO_EDGE);
+        size_t wrong = 0;
+        for (size_t i = 0; i < t.rgba.size(); ++i) wrong += t.rgba[i] != c.colour[i % 4];
+        EXPECT_EQ(wrong, 0u) << c.width << "x" << c.height << (c.driverFill ? " driver fill" : " bands");
+    }
+    GlCaps.clearTexImage = nullptr;
 }
 
 TEST(ToonRamp, FourBandsOfTheGivenColour) {
