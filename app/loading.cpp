@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "app/screen_text.h"
@@ -17,6 +18,7 @@
 #include "resources/files.h"
 #include "scenes/sections.h"
 #include "textures/material.h"
+#include "textures/material_pixels.h"
 #include "textures/sprite_defs.h"
 #include "timeline/script.h"
 
@@ -53,7 +55,10 @@ void drawSquare(int32_t i) {
 
 void loadingStep() {
     switch (LoadStage) {
-        case 1: loadMaterials(DefinitionFileName, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)); break;
+        case 1:
+            loadMaterials(DefinitionFileName, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT),
+                          takePreparedMaterials());
+            break;
         case 2:
             parseSceneSections(DefinitionFileName, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
             ScenesLoaded = int32_t(SceneList.size());
@@ -109,6 +114,30 @@ void joinSoundStarter() {
     if (SoundStarter.joinable()) SoundStarter.join();
 }
 }  // namespace
+
+namespace {
+std::thread MaterialMaker;
+std::vector<MaterialPixels> PreparedPixels;
+
+void joinMaterialMaker() {
+    if (MaterialMaker.joinable()) MaterialMaker.join();
+}
+}  // namespace
+
+void prepareMaterialsInBackground() {
+    if (MaterialMaker.joinable()) return;
+    // Our exits and the toolkit's own (it calls exit when the display fails) both wait
+    // for the thread: a running thread at exit would abort the program.
+    registerExitProcedure(joinMaterialMaker);
+    static const bool joinAtExit = std::atexit(joinMaterialMaker) == 0;
+    (void)joinAtExit;
+    MaterialMaker = std::thread([] { PreparedPixels = prepareMaterialPixels(DefinitionFileName); });
+}
+
+std::vector<MaterialPixels> takePreparedMaterials() {
+    joinMaterialMaker();
+    return std::move(PreparedPixels);
+}
 
 void startSoundInBackground(bool loopMusic) {
     if (SoundState != SoundStart::NotStarted) return;

@@ -2,6 +2,9 @@
 // ending with the start time, the music start and the clock synchronisation.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "textures/material_pixels.h"
 
 constexpr const char* DefinitionFileName = "scr\\scriptqr.ini";
 constexpr const char* TimelineFileName = "scr\\script.sqp";
@@ -16,6 +19,14 @@ void drawProgressScreen();
 // or 0 when that is negative or not below endFrame. Ends the program when the text
 // is not a number.
 int32_t startFrameFromArgument(const char* text, int32_t scriptStartFrame, int32_t endFrame);
+
+// Makes the materials' pixels (texture programs, pictures) on a thread of their own
+// from now on: they need no display, so they are made while the window and the
+// driver come up. The data package must be open first, and nothing else may read
+// files until stage 1 takes the pixels.
+void prepareMaterialsInBackground();
+// Waits for that thread and hands over what it made (nothing when it never ran).
+std::vector<MaterialPixels> takePreparedMaterials();
 
 // Opens the sound output and the music ("quoril.mp3") on a thread of their own, so
 // that the progress screen and the loading stages need not wait for them; the

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "app/benchmark.h"
@@ -142,6 +143,9 @@ int runPlayer(int argc, char** argv) {
     // private server started below serves rendering alone.
     const char* displayName = std::getenv("DISPLAY");
     bool userDisplay = displayName && *displayName;
+    // Our queries before the window open and close connections of their own.
+    std::optional<DisplayConnectionHold> serverHold;
+    if (userDisplay) serverHold.emplace();
 
     // The live link comes first; an active link offers the development mode. A
     // snapshot renders one frame and never takes part in it, nor does a benchmark.
@@ -194,7 +198,11 @@ int runPlayer(int argc, char** argv) {
             return 2;
         }
     }
+    // The materials' pixels need no display: they are made while it comes up.
+    openDataPackage();
+    prepareMaterialsInBackground();
     if (!ensureDisplay(LauncherSettings.width, LauncherSettings.height)) {
+        takePreparedMaterials();
         std::fprintf(stderr, "gltolv: no display available\n");
         return 1;
     }
@@ -207,6 +215,7 @@ int runPlayer(int argc, char** argv) {
         createDisplay(LauncherSettings.width, LauncherSettings.height, LauncherSettings.bits,
                       LauncherSettings.fullScreen, GLUT_STENCIL);
     }
+    serverHold.reset();
 
     startupReached(StartupStep::DisplayReady);
     if (o.offline()) soundSetFrameClock(true);
@@ -214,7 +223,6 @@ int runPlayer(int argc, char** argv) {
     startSoundInBackground(DebugMode);
     setFixedState();
     setGraphicsDefaults();
-    openDataPackage();
 
     glutKeyboardFunc(keyboardCallback);
     if (o.offline()) {

@@ -112,3 +112,9 @@ DisplayMode currentDisplayMode() {
     XRRFreeScreenResources(res);
     return mode;
 }
+
+DisplayConnectionHold::DisplayConnectionHold() : connection_(XOpenDisplay(nullptr)) {}
+
+DisplayConnectionHold::~DisplayConnectionHold() {
+    if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
+}

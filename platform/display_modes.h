@@ -20,3 +20,18 @@ std::vector<DisplayMode> listDisplayModes();
 // The desktop's current mode: the size of the primary output (else the screen)
 // and the screen's bits per pixel. All zero without a display.
 DisplayMode currentDisplayMode();
+
+// Keeps a connection to the X server open while it lives. A server with no other
+// client resets itself when its last client leaves (tens of milliseconds on a
+// virtual framebuffer); holding one across the screen query and the window's
+// creation keeps that reset out of start-up. Does nothing without a display.
+class DisplayConnectionHold {
+public:
+    DisplayConnectionHold();
+    ~DisplayConnectionHold();
+    DisplayConnectionHold(const DisplayConnectionHold&) = delete;
+    DisplayConnectionHold& operator=(const DisplayConnectionHold&) = delete;
+
+private:
+    void* connection_ = nullptr;
+};

@@ -9,11 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/clock.h"
 #include "core/graphics.h"
 #include "resources/files.h"
-#include "textures/gen.h"
-#include "textures/image.h"
+#include "textures/material_pixels.h"
 
 std::vector<Material> MaterialList;
 
@@ -74,33 +72,6 @@ int32_t uploadRgba(std::vector<uint8_t>& rgba, int32_t width, int32_t height, GL
     return static_cast<int32_t>(tex);
 }
 
-void invertRgb(std::vector<uint8_t>& rgba) {
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-        for (int c = 0; c < 3; ++c) rgba[i + c] = static_cast<uint8_t>(255 - rgba[i + c]);
-}
-
-// A decoded picture as R, G, B, A (alpha 0): grey is spread to all three colours,
-// colour pixels arrive as B, G, R and are turned round.
-bool decodeToRgba(const char* fileName, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) {
-    std::vector<uint8_t> pixels;
-    ImageHeader header;
-    if (!imageLoad(pixels, header, fileName, true)) return false;
-    width = header.width;
-    height = header.height;
-    size_t count = static_cast<size_t>(width) * height;
-    rgba.assign(count * 4, 0);
-    if (header.bitsPerPixel == 8) {
-        for (size_t i = 0; i < count; ++i) rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = pixels[i];
-    } else {
-        for (size_t i = 0; i < count; ++i) {
-            rgba[4 * i] = pixels[4 * i + 2];
-            rgba[4 * i + 1] = pixels[4 * i + 1];
-            rgba[4 * i + 2] = pixels[4 * i];
-        }
-    }
-    return true;
-}
-
 // Smallest of start, 2 x start, 4 x start, ... that is not below `size`.
 int32_t powerAtLeast(int32_t start, int32_t size) {
     int32_t v = start;
@@ -129,10 +100,8 @@ void parseKeywords(const std::vector<std::string>& v, ParamDefaults& d) {
     else if (v[5] == "CLAMP") d.wrap = GL_CLAMP;
 }
 
-// Alpha 0..1 to a byte, halves to even; values outside 0..1 are held to it.
-uint8_t alphaByte(float alpha) { return static_cast<uint8_t>(std::clamp(nearest(alpha * 255.0), 0, 255)); }
-
-void addMaterial(const std::vector<std::string>& v, const ParamDefaults& d, int32_t windowWidth, int32_t windowHeight) {
+void addMaterial(const std::vector<std::string>& v, const ParamDefaults& d, int32_t windowWidth, int32_t windowHeight,
+                 MaterialPixels* pixels) {
     Material m;
     m.name = v[0].substr(0, MaterialNameMax);
     const std::string& source = v[1];
@@ -140,19 +109,10 @@ void addMaterial(const std::vector<std::string>& v, const ParamDefaults& d, int3
     uint8_t alpha = alphaByte(parseFloatValue(v[6]));
     bool invert = parseFloatValue(v[7]) != 0.0f;
     bool compress = parseFloatValue(v[8]) != 0.0f;
-    bool masked = false;
-    if (source.find(".TEX") != std::string::npos) {
-        int32_t n = parseIntValue(size);
-        if (genSetSize(n, n)) {
-            genRunTexFile(source.c_str());
-            m.texture = uploadTexture(TexGen.genBuffers[GenResultBuffer].data(), n, n, d.format, d.filter, d.wrap,
-                                      alpha, true, invert, compress);
-        } else {
-            std::fprintf(stderr, "materials: %s: texture size %d is not a power of two from 2 to %d\n",
-                         m.name.c_str(), n, GenMaxSize);
-        }
-        genRelease();
-    } else if (source == "?") {
+    if (pixels) {
+        if (!pixels->rgba.empty())
+            m.texture = uploadRgba(pixels->rgba, pixels->width, pixels->height, d.format, d.filter, d.wrap, compress);
+    } else {
         int32_t w, h;
         if (size == "?") {
             if (LauncherSettings.windowed) {
@@ -172,12 +132,8 @@ void addMaterial(const std::vector<std::string>& v, const ParamDefaults& d, int3
             const uint8_t colour[4] = {v, v, v, alpha};
             m.texture = uploadSolidTexture(colour, w, h, d.format, d.filter, d.wrap, compress);
         }
-    } else if (size == "?") {
-        m.texture = loadImageTexture(source.c_str(), d.format, d.filter, d.wrap, alpha, invert, compress);
-    } else {
-        m.texture = loadMaskedImageTexture(source.c_str(), size.c_str(), d.format, d.filter, d.wrap, invert, compress);
-        masked = true;
     }
+    const bool masked = source != "?" && source.find(".TEX") == std::string::npos && size != "?";
     m.hasAlpha = masked || alpha < 255;
     MaterialList.push_back(std::move(m));
 }
@@ -192,16 +148,8 @@ int32_t findMaterial(const std::string& name) {
 int32_t uploadTexture(const uint8_t* pixels, int32_t width, int32_t height, GLenum format, GLenum minFilter,
                       GLenum wrap, uint8_t alpha, bool rgbSource, bool invert, bool allowCompression) {
     if (width <= 0 || height <= 0 || !pixels) return 0;
-    size_t count = static_cast<size_t>(width) * height;
-    std::vector<uint8_t> rgba(count * 4);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* s = pixels + i * (rgbSource ? 3 : 4);
-        rgba[4 * i] = s[0];
-        rgba[4 * i + 1] = s[1];
-        rgba[4 * i + 2] = s[2];
-        rgba[4 * i + 3] = alpha;
-    }
-    if (invert) invertRgb(rgba);
+    std::vector<uint8_t> rgba;
+    toRgba(pixels, static_cast<size_t>(width) * height, rgbSource, alpha, invert, rgba);
     return uploadRgba(rgba, width, height, format, minFilter, wrap, allowCompression);
 }
 
@@ -251,31 +199,15 @@ int32_t loadImageTexture(const char* fileName, GLenum format, GLenum minFilter, 
                          bool invert, bool allowCompression) {
     std::vector<uint8_t> rgba;
     int32_t w = 0, h = 0;
-    if (!decodeToRgba(fileName, rgba, w, h) || w <= 0 || h <= 0) return 0;
-    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = alpha;
-    if (invert) invertRgb(rgba);
+    if (!imagePixels(fileName, alpha, invert, rgba, w, h)) return 0;
     return uploadRgba(rgba, w, h, format, minFilter, wrap, allowCompression);
 }
 
 int32_t loadMaskedImageTexture(const char* fileName, const char* maskFileName, GLenum format, GLenum minFilter,
                                GLenum wrap, bool invert, bool allowCompression) {
-    if (!maskFileName || !*maskFileName)
-        return loadImageTexture(fileName, format, minFilter, wrap, 255, invert, allowCompression);
     std::vector<uint8_t> rgba;
     int32_t w = 0, h = 0;
-    if (!decodeToRgba(fileName, rgba, w, h) || w <= 0 || h <= 0) return 0;
-    std::vector<uint8_t> mask;
-    ImageHeader maskHeader;
-    bool maskOk = imageLoad(mask, maskHeader, maskFileName, true);
-    if (maskOk && (maskHeader.bitsPerPixel != 8 || maskHeader.width != w || maskHeader.height != h)) {
-        std::fprintf(stderr,
-                     "materials: mask %s (%dx%d, %d bits) does not fit picture %s (%dx%d); using the picture "
-                     "without mask\n",
-                     maskFileName, maskHeader.width, maskHeader.height, maskHeader.bitsPerPixel, fileName, w, h);
-        maskOk = false;
-    }
-    for (size_t i = 0; i < rgba.size() / 4; ++i) rgba[4 * i + 3] = maskOk ? mask[i] : 255;
-    if (invert) invertRgb(rgba);
+    if (!maskedImagePixels(fileName, maskFileName, invert, rgba, w, h)) return 0;
     return uploadRgba(rgba, w, h, format, minFilter, wrap, allowCompression);
 }
 
@@ -299,25 +231,25 @@ int32_t makeToonRamp(float r, float g, float b) {
     return static_cast<int32_t>(tex);
 }
 
-void loadMaterials(const char* definitionFile, int32_t windowWidth, int32_t windowHeight) {
-    MemFile file;
-    LoadFile(file, definitionFile);
-    std::string line, section, key;
-    std::vector<std::string> values;
+void loadMaterials(const char* definitionFile, int32_t windowWidth, int32_t windowHeight,
+                   std::vector<MaterialPixels> prepared) {
     ParamDefaults defaults;
     defaults.filter = GlCaps.hardwareAccelerated ? GL_LINEAR : GL_NEAREST;
-    while (file.pos < file.end && !file.ranOut) {
-        LineKind kind = LineKind::Key;
-        NextDefinitionLine(file, line, kind);
-        if (kind == LineKind::SectionHeader) {
-            section = line;
-            continue;
-        }
-        if (section != "MATERIALS" || line.empty()) continue;
-        int count = SplitKeyValues(line, key, values);
-        if (key != "PARAM" || count < 9) continue;
+    size_t next = 0;  // the prepared pixels come in the order of their lines
+    forEachMaterialLine(definitionFile, [&](const std::string& line, const std::vector<std::string>& values) {
         parseKeywords(values, defaults);
-        addMaterial(values, defaults, windowWidth, windowHeight);
-    }
-    CloseFile(file);
+        if (!materialHasPixels(values)) {
+            addMaterial(values, defaults, windowWidth, windowHeight, nullptr);
+            return;
+        }
+        if (next < prepared.size() && prepared[next].line == line) {
+            addMaterial(values, defaults, windowWidth, windowHeight, &prepared[next]);
+            prepared[next] = MaterialPixels{};  // uploaded: its memory is not needed again
+            ++next;
+            return;
+        }
+        MaterialPixels made;
+        makeMaterialPixels(line, values, made);
+        addMaterial(values, defaults, windowWidth, windowHeight, &made);
+    });
 }

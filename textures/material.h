@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "textures/material_pixels.h"
+
 // Characters of a material name the MATERIALS section keeps; lookups compare those.
 constexpr size_t MaterialNameMax = 100;
 
@@ -25,8 +27,11 @@ extern std::vector<Material> MaterialList;
 int32_t findMaterial(const std::string& name);
 
 // Parses the MATERIALS section of the definition file and appends its materials.
-// Screen-size materials in full screen follow the window's size in pixels.
-void loadMaterials(const char* definitionFile, int32_t windowWidth, int32_t windowHeight);
+// Screen-size materials in full screen follow the window's size in pixels. Pixels
+// made ahead (prepareMaterialPixels) are uploaded as they are where their line
+// still matches; the rest are made now.
+void loadMaterials(const char* definitionFile, int32_t windowWidth, int32_t windowHeight,
+                   std::vector<MaterialPixels> prepared = {});
 
 // Uploads R,G,B (rgbSource) or R,G,B,A pixels as a texture with every alpha byte set
 // to `alpha`; returns the texture name. The caller's pixels are not changed.

@@ -172,6 +172,46 @@ TEST_F(Materials, SectionBuildsEveryKindInOrder) {
     EXPECT_NE(err.find("SMALL.PKI"), std::string::npos);
 }
 
+// Pixels made ahead (start-up makes them before the display exists) give the same
+// textures as pixels made during loading; they are used even when the files have
+// gone since, and a line that changed since is made afresh.
+TEST_F(Materials, PixelsMadeAheadUploadAsMadeDuringLoading) {
+    LauncherSettings.windowed = true;
+    GlCaps.maxTextureSize = 256;
+    testing::internal::CaptureStderr();
+    loadMaterials("defs.ini", 800, 600);
+    std::vector<TexInfo> direct;
+    for (const auto& m : MaterialList) direct.push_back(inspect(m.texture));
+    const std::vector<Material> directList = MaterialList;
+    MaterialList.clear();
+
+    std::vector<MaterialPixels> prepared = prepareMaterialPixels("defs.ini");
+    std::filesystem::remove("PIC.PKI");  // only the prepared pixels still have it
+    loadMaterials("defs.ini", 800, 600, std::move(prepared));
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(MaterialList.size(), directList.size());
+    for (size_t i = 0; i < MaterialList.size(); ++i) {
+        TexInfo t = inspect(MaterialList[i].texture);
+        EXPECT_EQ(MaterialList[i].name, directList[i].name);
+        EXPECT_EQ(MaterialList[i].hasAlpha, directList[i].hasAlpha) << MaterialList[i].name;
+        EXPECT_EQ(t.width, direct[i].width) << MaterialList[i].name;
+        EXPECT_EQ(t.minFilter, direct[i].minFilter) << MaterialList[i].name;
+        EXPECT_TRUE(t.rgba == direct[i].rgba) << MaterialList[i].name;
+    }
+
+    // Pixels made for another line are not taken for this one.
+    MaterialPixels other;
+    other.line = "PARAM=PIC,OTHER.PKI,?,RGB,NORMAL,REPEAT,1,0,0";
+    other.rgba.assign(4 * 4, 9);
+    other.width = other.height = 2;
+    MaterialList.clear();
+    testing::internal::CaptureStderr();
+    loadMaterials("defs.ini", 800, 600, {other});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("PIC.PKI"), std::string::npos);  // made afresh: the file is gone
+    EXPECT_EQ(inspect(material("GEN")->texture).width, 32);
+}
+
 TEST_F(Materials, EmptyTextureInFullScreenFollowsTheWindow) {
     LauncherSettings.windowed = false;
     loadMaterials("defs.ini", 800, 600);
