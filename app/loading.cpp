@@ -106,6 +106,7 @@ constexpr const char* MusicFileName = "quoril.mp3";
 
 enum class SoundStart { NotStarted, Running, NoOutput, NoMusic, Ready };
 SoundStart SoundState = SoundStart::NotStarted;
+double SoundReadyMs = 0;  // when the thread had the music open, since the process started
 std::thread SoundStarter;
 
 // An exit while the thread runs (a fatal error in a loading stage) must not leave it
@@ -149,6 +150,7 @@ void startSoundInBackground(bool loopMusic) {
             SoundState = SoundStart::NoOutput;
         else
             SoundState = soundStreamOpen(MusicFileName, loopMusic) ? SoundStart::Ready : SoundStart::NoMusic;
+        SoundReadyMs = startupElapsedMs();
     });
 }
 
@@ -163,7 +165,7 @@ void waitForSound() {
     if (SoundState != SoundStart::Ready) return;
     MusicLengthMs = soundStreamLengthMs();
     std::fill(std::begin(SpectrumBands), std::end(SpectrumBands), 0.0f);
-    startupReached(StartupStep::MusicOpen);
+    startupReachedAt(StartupStep::MusicOpen, SoundReadyMs);
 }
 
 namespace {

@@ -48,10 +48,14 @@ double processStartMs() {
 }
 }  // namespace
 
-void startupReached(StartupStep step) {
+double startupElapsedMs() { return bootMs() - processStartMs(); }
+
+void startupReachedAt(StartupStep step, double ms) {
     double& at = Reached[static_cast<size_t>(step)];
-    if (at < 0) at = bootMs() - processStartMs();
+    if (at < 0) at = ms;
 }
+
+void startupReached(StartupStep step) { startupReachedAt(step, startupElapsedMs()); }
 
 std::vector<StartupTime> startupTimes() {
     std::vector<StartupTime> out;

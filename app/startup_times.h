@@ -10,6 +10,10 @@ enum class StartupStep { DisplayReady, MusicOpen, LoadingScreen, LoadingDone, Fi
 
 // Records the step the first time it is reached; later calls keep the first time.
 void startupReached(StartupStep step);
+// Milliseconds since the process started, for a step reached on another thread:
+// that thread reads the time, the main thread records it with startupReachedAt.
+double startupElapsedMs();
+void startupReachedAt(StartupStep step, double ms);
 
 struct StartupTime {
     std::string name;  // "loading screen"

@@ -97,7 +97,7 @@ for part in ("commands", "swap", "rest", "total"):
 steps = d["startupMs"]
 need(list(steps) == ["display", "music open", "loading screen", "loading done", "first frame"], "start-up steps")
 need(0 < steps["display"] <= steps["loading screen"] <= steps["loading done"] <= steps["first frame"], "start-up order")
-need(steps["music open"] <= steps["first frame"], "music before the first frame")
+need(steps["display"] < steps["music open"] <= steps["first frame"], "music opened after the display, before the first frame")
 w = d["worstSecond"]
 need(d["drawnPerSecond"][w["index"]] == w["drawn"] == min(d["drawnPerSecond"]), "worst second")
 if "fill" in d:
