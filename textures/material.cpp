@@ -39,6 +39,19 @@ GLenum internalFormatFor(GLenum format, bool allowCompression) {
     return format;
 }
 
+// A new bound texture with the wrap and filters every upload sets.
+GLuint newTexture(GLenum minFilter, GLenum wrap) {
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    if (wrap == GL_CLAMP && GlCaps.edgeClamp) wrap = GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magFilterFor(minFilter)));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    return tex;
+}
+
 // Steps shared by every upload once the pixels are R, G, B, A with their final
 // alpha: the size limit, the texture object, wrap, filters, format and mipmaps.
 int32_t uploadRgba(std::vector<uint8_t>& rgba, int32_t width, int32_t height, GLenum format, GLenum minFilter,
@@ -54,14 +67,7 @@ int32_t uploadRgba(std::vector<uint8_t>& rgba, int32_t width, int32_t height, GL
         width = height = maxSize;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    if (wrap == GL_CLAMP && GlCaps.edgeClamp) wrap = GL_CLAMP_TO_EDGE;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magFilterFor(minFilter)));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    const GLuint tex = newTexture(minFilter, wrap);
     GLenum internal = internalFormatFor(format, allowCompression);
     if (minFilter == GL_NEAREST || minFilter == GL_LINEAR)
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -104,7 +110,6 @@ void addMaterial(const std::vector<std::string>& v, const ParamDefaults& d, int3
                  MaterialPixels* pixels) {
     Material m;
     m.name = v[0].substr(0, MaterialNameMax);
-    const std::string& source = v[1];
     const std::string& size = v[2];
     uint8_t alpha = alphaByte(parseFloatValue(v[6]));
     bool invert = parseFloatValue(v[7]) != 0.0f;
@@ -133,8 +138,7 @@ void addMaterial(const std::vector<std::string>& v, const ParamDefaults& d, int3
             m.texture = uploadSolidTexture(colour, w, h, d.format, d.filter, d.wrap, compress);
         }
     }
-    const bool masked = source != "?" && source.find(".TEX") == std::string::npos && size != "?";
-    m.hasAlpha = masked || alpha < 255;
+    m.hasAlpha = materialIsMasked(v) || alpha < 255;
     MaterialList.push_back(std::move(m));
 }
 }  // namespace
@@ -169,14 +173,7 @@ int32_t uploadSolidTexture(const uint8_t rgba[4], int32_t width, int32_t height,
     const int32_t maxSize = GlCaps.maxTextureSize > 0 ? GlCaps.maxTextureSize : MaxTextureSizeCap;
     width = std::min(width, maxSize);
     height = std::min(height, maxSize);
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    if (wrap == GL_CLAMP && GlCaps.edgeClamp) wrap = GL_CLAMP_TO_EDGE;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magFilterFor(minFilter)));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    const GLuint tex = newTexture(minFilter, wrap);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  nullptr);
     if (GlCaps.clearTexImage) {

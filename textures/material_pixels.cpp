@@ -64,6 +64,10 @@ uint8_t alphaByte(float alpha) { return static_cast<uint8_t>(std::clamp(nearest(
 
 bool materialHasPixels(const std::vector<std::string>& values) { return values.size() > 2 && values[1] != "?"; }
 
+bool materialIsMasked(const std::vector<std::string>& v) {
+    return v.size() > 2 && v[1] != "?" && v[1].find(".TEX") == std::string::npos && v[2] != "?";
+}
+
 void toRgba(const uint8_t* pixels, size_t count, bool rgbSource, uint8_t alpha, bool invert,
             std::vector<uint8_t>& rgba) {
     rgba.resize(count * 4);

@@ -30,6 +30,9 @@ bool materialHasPixels(const std::vector<std::string>& values);
 // standard error and leave `out.rgba` empty.
 void makeMaterialPixels(const std::string& line, const std::vector<std::string>& values, MaterialPixels& out);
 
+// True for lines of a picture with an alpha mask (its size field names the mask).
+bool materialIsMasked(const std::vector<std::string>& values);
+
 // makeMaterialPixels for every line that has pixels, in file order.
 std::vector<MaterialPixels> prepareMaterialPixels(const char* definitionFile);
 

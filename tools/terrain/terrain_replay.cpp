@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/rounding.h"
 #include "models/load3ds.h"
 #include "render/random.h"
 #include "render/terrain.h"
@@ -18,6 +17,7 @@
 #include "scenes/sections.h"
 #include "textures/gen.h"
 #include "textures/material.h"
+#include "textures/material_pixels.h"
 
 namespace {
 
@@ -32,25 +32,14 @@ void loadModel(const std::string& file, Scene& scene) {
 // at its size (the generator's seed carries on from one to the next and into the
 // terrains), and each material takes its place in the table under its name.
 bool replayMaterials(std::string& error) {
-    MemFile file;
-    LoadFile(file, DefinitionFile);
-    std::string line, section, key;
-    std::vector<std::string> values;
     bool ok = true;
-    while (ok && file.pos < file.end && !file.ranOut) {
-        LineKind kind = LineKind::Key;
-        NextDefinitionLine(file, line, kind);
-        if (kind == LineKind::SectionHeader) {
-            section = line;
-            continue;
-        }
-        if (section != "MATERIALS" || line.empty()) continue;
-        if (SplitKeyValues(line, key, values) < 9 || key != "PARAM") continue;
+    forEachMaterialLine(DefinitionFile, [&](const std::string&, const std::vector<std::string>& values) {
+        if (!ok) return;  // the first bad value ends the replay
         float alpha = 0;
         if (!tryParseFloatValue(values[6], alpha)) {
             error = "\"" + values[6] + "\" is an invalid float";
             ok = false;
-            break;
+            return;
         }
         Material m;
         m.name = values[0].substr(0, MaterialNameMax);
@@ -61,16 +50,14 @@ bool replayMaterials(std::string& error) {
             if (!tryParseIntValue(size, n)) {
                 error = "\"" + size + "\" is an invalid integer";
                 ok = false;
-                break;
+                return;
             }
             if (genSetSize(n, n)) genRunTexFile(source.c_str());
             genRelease();
         }
-        const bool masked = source.find(".TEX") == std::string::npos && source != "?" && size != "?";
-        m.hasAlpha = masked || std::clamp(nearest(double(alpha) * 255.0), 0, 255) < 255;
+        m.hasAlpha = materialIsMasked(values) || alphaByte(alpha) < 255;
         MaterialList.push_back(std::move(m));
-    }
-    CloseFile(file);
+    });
     return ok;
 }
 
