@@ -145,6 +145,8 @@ void startSoundInBackground(bool loopMusic) {
     if (LauncherSettings.soundOutput != SoundOutputChoice::Default) soundSetOutput(LauncherSettings.soundOutput);
     SoundState = SoundStart::Running;
     registerExitProcedure(joinSoundStarter);
+    static const bool joinAtExit = std::atexit(joinSoundStarter) == 0;
+    (void)joinAtExit;
     SoundStarter = std::thread([loopMusic] {
         if (!soundInit(44100, 4))
             SoundState = SoundStart::NoOutput;
