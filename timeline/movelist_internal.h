@@ -16,8 +16,16 @@ uint32_t bilinearSample(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, 
 // Coordinates outside the picture sample its edge. Both forms give the same bytes.
 void warpPixelsPortable(const uint32_t* front, uint32_t* back, const MoveEntry* own, const MoveEntry* other,
                         size_t count, uint32_t width, uint32_t height, int32_t factor);
+// The best vector form this processor runs: AVX2 where it has it, else SSE2.
 void warpPixelsSimd(const uint32_t* front, uint32_t* back, const MoveEntry* own, const MoveEntry* other,
                     size_t count, uint32_t width, uint32_t height, int32_t factor);
+// The two vector forms themselves (the portable code where the build has no SSE2);
+// call the AVX2 form only where warpAvx2Available says so.
+void warpPixelsSse2(const uint32_t* front, uint32_t* back, const MoveEntry* own, const MoveEntry* other,
+                    size_t count, uint32_t width, uint32_t height, int32_t factor);
+void warpPixelsAvx2(const uint32_t* front, uint32_t* back, const MoveEntry* own, const MoveEntry* other,
+                    size_t count, uint32_t width, uint32_t height, int32_t factor);
+bool warpAvx2Available();
 
 // dst[i] := per byte min(255, dst byte + src byte), for count pixels.
 void addPixelsPortable(uint32_t* dst, const uint32_t* src, size_t count);

@@ -7,7 +7,7 @@
 #include "timeline/movelist_internal.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -94,7 +94,7 @@ inline uint32_t sampleSimd(const uint32_t* front, uint32_t width, uint32_t heigh
 }
 }  // namespace
 
-void warpPixelsSimd(const uint32_t* front, uint32_t* back, const MoveEntry* own, const MoveEntry* other,
+void warpPixelsSse2(const uint32_t* front, uint32_t* back, const MoveEntry* own, const MoveEntry* other,
                     size_t count, uint32_t width, uint32_t height, int32_t factor) {
     static_assert(sizeof(MoveEntry) == 4, "move entries are two packed int16");
     // (g, f) in every pair of 16-bit lanes: madd gives own x g + other x f per coordinate.
@@ -113,6 +113,100 @@ void warpPixelsSimd(const uint32_t* front, uint32_t* back, const MoveEntry* own,
     if (i < count) warpPixelsPortable(front, back + i, own + i, other + i, count - i, width, height, factor);
 }
 
+namespace {
+// Byte shuffle (within each 128-bit half) that repeats 16-bit lane `a` of the low half
+// and lane `b` of the high half to all eight lanes of that half.
+__attribute__((target("avx2"))) __m256i repeatLanes(int a, int b) {
+    alignas(32) char control[32];
+    for (int k = 0; k < 16; k += 2) {
+        control[k] = char(2 * a);
+        control[k + 1] = char(2 * a + 1);
+        control[16 + k] = char(2 * b);
+        control[16 + k + 1] = char(2 * b + 1);
+    }
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(control));
+}
+
+// Pixels at p and q (top-left texels; rows below are `width` on): the vertical blend
+// by the row fractions, then left by 255 - fx and right by fx, as in sampleSimd.
+__attribute__((target("avx2"))) inline void sampleTwoAvx2(const uint32_t* p, const uint32_t* q, uint32_t width,
+                                                          __m256i fraction, __m256i rest, __m256i rowsAt,
+                                                          __m256i colsAt, uint32_t* out) {
+    const __m256i top = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))));
+    const __m256i bottom = _mm256_cvtepu8_epi16(
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + width)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + width))));
+    __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(top, _mm256_shuffle_epi8(rest, rowsAt)),
+                                 _mm256_mullo_epi16(bottom, _mm256_shuffle_epi8(fraction, rowsAt)));
+    v = _mm256_srli_epi16(v, 8);
+    // Left texel by 255 - fx (lanes 0-3 of each half), right texel by fx (lanes 4-7).
+    const __m256i across =
+        _mm256_blend_epi16(_mm256_shuffle_epi8(rest, colsAt), _mm256_shuffle_epi8(fraction, colsAt), 0xF0);
+    __m256i h = _mm256_mullo_epi16(v, across);
+    h = _mm256_srli_epi16(_mm256_add_epi16(h, _mm256_srli_si256(h, 8)), 8);
+    const __m256i packed = _mm256_packus_epi16(h, h);
+    out[0] = uint32_t(_mm256_cvtsi256_si32(packed));
+    out[1] = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)));
+}
+}  // namespace
+
+// Four pixels a step, two to a 256-bit register: the same products, sums and shifts
+// as the SSE2 kernel in the same 16-bit lanes, so the same bytes. The fractions reach
+// their lanes by byte shuffles instead of a set per pixel.
+__attribute__((target("avx2"))) void warpPixelsAvx2(const uint32_t* front, uint32_t* back, const MoveEntry* own,
+                                                    const MoveEntry* other, size_t count, uint32_t width,
+                                                    uint32_t height, int32_t factor) {
+    const __m128i weights = _mm_set1_epi32(int32_t(uint32_t(factor) << 16 | uint32_t(32767 - factor)));
+    const __m128i low = _mm_set1_epi16(0xFF);
+    // Mixed coordinates are row, column pairs: pixel k's row is lane 2k, its column 2k + 1.
+    const __m256i rows01 = repeatLanes(0, 2), cols01 = repeatLanes(1, 3);
+    const __m256i rows23 = repeatLanes(4, 6), cols23 = repeatLanes(5, 7);
+    // Largest texel position with a neighbour after it: height - 2 for rows, width - 2
+    // for columns (a row of pairs: row lanes, then column lanes).
+    const __m128i lastInside = _mm_set1_epi32(int32_t((width - 2) << 16 | ((height - 2) & 0xFFFF)));
+    const __m128i rowStep = _mm_set1_epi32(int32_t(1u << 16 | width));
+    alignas(16) uint16_t coords[8];
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + i));
+        __m128i lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), 15);
+        __m128i hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), 15);
+        __m128i mixed = _mm_slli_epi16(_mm_packs_epi32(lo, hi), 1);
+        // Texel positions 0..255: inside when no lane lies past the last position
+        // with a neighbour after it.
+        const __m128i whole = _mm_srli_epi16(mixed, 8);
+        const __m128i beyond = _mm_cmpgt_epi16(whole, lastInside);
+        if (_mm_movemask_epi8(beyond) != 0) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(coords), mixed);
+            for (size_t k = 0; k < 4; ++k)
+                back[i + k] = sampleSimd(front, width, height, coords[2 * k], coords[2 * k + 1]);
+            continue;
+        }
+        // row x width + column for each pixel in one multiply-add.
+        alignas(16) int32_t index[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(whole, rowStep));
+        const __m128i fraction = _mm_and_si128(mixed, low);
+        const __m256i fractions = _mm256_broadcastsi128_si256(fraction);
+        const __m256i rests = _mm256_broadcastsi128_si256(_mm_sub_epi16(low, fraction));
+        sampleTwoAvx2(front + index[0], front + index[1], width, fractions, rests, rows01, cols01, back + i);
+        sampleTwoAvx2(front + index[2], front + index[3], width, fractions, rests, rows23, cols23, back + i + 2);
+    }
+    if (i < count) warpPixelsPortable(front, back + i, own + i, other + i, count - i, width, height, factor);
+}
+
+bool warpAvx2Available() { return __builtin_cpu_supports("avx2"); }
+
+void warpPixelsSimd(const uint32_t* front, uint32_t* back, const MoveEntry* own, const MoveEntry* other,
+                    size_t count, uint32_t width, uint32_t height, int32_t factor) {
+    static const bool avx2 = warpAvx2Available();
+    if (avx2)
+        warpPixelsAvx2(front, back, own, other, count, width, height, factor);
+    else
+        warpPixelsSse2(front, back, own, other, count, width, height, factor);
+}
+
 void addPixelsSimd(uint32_t* dst, const uint32_t* src, size_t count) {
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
@@ -125,6 +219,18 @@ void addPixelsSimd(uint32_t* dst, const uint32_t* src, size_t count) {
 
 bool moveListSimdAvailable() { return true; }
 #else
+void warpPixelsSse2(const uint32_t* front, uint32_t* back, const MoveEntry* own, const MoveEntry* other,
+                    size_t count, uint32_t width, uint32_t height, int32_t factor) {
+    warpPixelsPortable(front, back, own, other, count, width, height, factor);
+}
+
+void warpPixelsAvx2(const uint32_t* front, uint32_t* back, const MoveEntry* own, const MoveEntry* other,
+                    size_t count, uint32_t width, uint32_t height, int32_t factor) {
+    warpPixelsPortable(front, back, own, other, count, width, height, factor);
+}
+
+bool warpAvx2Available() { return false; }
+
 void warpPixelsSimd(const uint32_t* front, uint32_t* back, const MoveEntry* own, const MoveEntry* other,
                     size_t count, uint32_t width, uint32_t height, int32_t factor) {
     warpPixelsPortable(front, back, own, other, count, width, height, factor);

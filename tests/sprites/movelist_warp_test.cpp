@@ -118,6 +118,12 @@ TEST(Warp, PortableAndSimdKernelsGiveTheSameBytes) {
         for (int32_t f : {0, 1, 12345, 16384, 32767}) {
             for (const auto* other : {&m.nextMoveTable, &wild}) {
                 warpPixelsPortable(front.data(), a.data(), m.moveTable.data(), other->data(), n, size, size, f);
+                warpPixelsSse2(front.data(), b.data(), m.moveTable.data(), other->data(), n, size, size, f);
+                ASSERT_EQ(a, b) << "SSE2 " << size << " " << f;
+                if (warpAvx2Available()) {
+                    warpPixelsAvx2(front.data(), b.data(), m.moveTable.data(), other->data(), n, size, size, f);
+                    ASSERT_EQ(a, b) << "AVX2 " << size << " " << f;
+                }
                 warpPixelsSimd(front.data(), b.data(), m.moveTable.data(), other->data(), n, size, size, f);
                 ASSERT_EQ(a, b) << size << " " << f;
             }
