@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/gl_setup.h"
 #include "app/shell.h"
 #include "core/clock.h"
 #include "platform/display.h"
@@ -493,8 +494,8 @@ void startCounting() {
         exitProgram(2);
     }
     if (R.settings.toGiven) end = std::min(end, nearest(R.settings.toSeconds * FrameRate));
-    R.stats = PlaybackStats(first, std::max(first, end), timelineSections(MainScript), glutGet(GLUT_WINDOW_WIDTH),
-                            glutGet(GLUT_WINDOW_HEIGHT), MainScript.title);
+    R.stats = PlaybackStats(first, std::max(first, end), timelineSections(MainScript), windowWidth(),
+                            windowHeight(), MainScript.title);
     if (R.settings.fill) R.stats.measureFill();
     R.started = true;
 }

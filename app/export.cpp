@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/frame.h"
+#include "app/gl_setup.h"
 #include "app/shell.h"
 #include "core/clock.h"
 #include "platform/png_io.h"
@@ -281,7 +282,7 @@ int runExport(const ExportRequest& r) {
         std::fprintf(stderr, "gltolv: nothing to export between those times\n");
         return 2;
     }
-    int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
+    int width = windowWidth(), height = windowHeight();
     Encoder enc;
     PrivateTempDir audioDir;
     std::string wav;

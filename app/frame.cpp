@@ -11,6 +11,7 @@
 
 #include "app/band_smoothing.h"
 #include "app/benchmark.h"
+#include "app/gl_setup.h"
 #include "app/live_link.h"
 #include "app/loading.h"
 #include "app/screen_text.h"
@@ -114,7 +115,7 @@ int32_t previousFrameAfterSeekBack(int32_t current) { return current - 1 <= 0 ? 
 
 void drawFrame(int32_t p) {
     smoothSpectrum(SpectrumBands, soundSpectrum());
-    const FrameInputs inputs{CurrentFrame, PreviousFrame, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT),
+    const FrameInputs inputs{CurrentFrame, PreviousFrame, windowWidth(), windowHeight(),
                              SpectrumBands, benchmarkEffectObserver()};
     benchmarkMark(BenchmarkMark::CommandsStart);
     runTimeline(MainScript, inputs, true, 0, 63);
@@ -159,8 +160,8 @@ void presentFrame() {
     }
     CapturedFrame& c = *g_capture;
     g_capture = nullptr;
-    c.width = glutGet(GLUT_WINDOW_WIDTH);
-    c.height = glutGet(GLUT_WINDOW_HEIGHT);
+    c.width = windowWidth();
+    c.height = windowHeight();
     c.bgrx.resize(static_cast<size_t>(c.width) * c.height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadBuffer(GL_BACK);

@@ -9,7 +9,22 @@
 
 namespace {
 constexpr float FixedAspect = 1.3333f;
+
+// The size the toolkit last reported; 0 until it has.
+int32_t ReportedWidth = 0, ReportedHeight = 0;
+
+void toolkitReshape(int width, int height) {
+    ReportedWidth = width;
+    ReportedHeight = height;
+    reshapeCallback(width, height);
+}
 }  // namespace
+
+int32_t windowWidth() { return ReportedWidth > 0 && ReportedHeight > 0 ? ReportedWidth : glutGet(GLUT_WINDOW_WIDTH); }
+
+int32_t windowHeight() {
+    return ReportedWidth > 0 && ReportedHeight > 0 ? ReportedHeight : glutGet(GLUT_WINDOW_HEIGHT);
+}
 
 void setFixedState() {
     glutSetCursor(GLUT_CURSOR_NONE);
@@ -24,7 +39,7 @@ void setFixedState() {
     glCullFace(GL_BACK);
     glEnable(GL_CULL_FACE);
     glEnable(GL_DITHER);
-    glutReshapeFunc(reshapeCallback);
+    glutReshapeFunc(toolkitReshape);
     glutIdleFunc(idleCallback);
     glutWindowStatusFunc(windowStatusCallback);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/gl_setup.h"
 #include "app/screen_text.h"
 #include "app/shell.h"
 #include "app/startup_times.h"
@@ -56,11 +57,11 @@ void drawSquare(int32_t i) {
 void loadingStep() {
     switch (LoadStage) {
         case 1:
-            loadMaterials(DefinitionFileName, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT),
+            loadMaterials(DefinitionFileName, windowWidth(), windowHeight(),
                           takePreparedMaterials());
             break;
         case 2:
-            parseSceneSections(DefinitionFileName, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+            parseSceneSections(DefinitionFileName, windowWidth(), windowHeight());
             ScenesLoaded = int32_t(SceneList.size());
             break;
         case 3: loadSprites(DefinitionFileName); break;

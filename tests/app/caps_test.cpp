@@ -1,6 +1,11 @@
 // Capability detection against made-up drivers, the fixed state and reshape.
+#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <utility>
 
 #include "app/gl_setup.h"
 #include "app/shell.h"
@@ -127,4 +132,28 @@ TEST(Reshape, FixedAspectAndZeroHeight) {
         // Near 1 and far 50: m[10] = -(f + n) / (f - n).
         EXPECT_NEAR(m[10], -51.0 / 49.0, 1e-5);
     }
+}
+
+// The frame reads the window's size from what the toolkit last reported, not from the
+// server each frame; a resize must still reach it.
+TEST(Reshape, WindowSizeFollowsTheToolkitsReports) {
+    ensureGlWindow(320, 240);
+    setFixedState();  // hands the reshape callback to the toolkit
+    for (auto [w, h] : {std::pair{400, 300}, std::pair{256, 128}}) {
+        glutReshapeWindow(w, h);
+        GLint vp[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 400 && vp[2] != w; ++i) {
+            glutMainLoopEvent();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            glGetIntegerv(GL_VIEWPORT, vp);
+        }
+        EXPECT_EQ(windowWidth(), w);
+        EXPECT_EQ(windowHeight(), h);
+        EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), w);
+        EXPECT_EQ(vp[2], w);  // the report set the viewport too
+    }
+    // Direct calls (tests, the offline start) set the projection only.
+    reshapeCallback(999, 999);
+    EXPECT_EQ(windowWidth(), 256);
+    ensureGlWindow(320, 240);
 }
