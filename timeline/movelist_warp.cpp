@@ -74,6 +74,22 @@ void warpPixelsPortable(const uint32_t* front, uint32_t* back, const MoveEntry* 
 
 #if defined(__SSE2__)
 namespace {
+// (g, f) in every pair of 16-bit lanes: madd gives own x g + other x f per coordinate.
+inline __m128i mixWeights(int32_t factor) {
+    return _mm_set1_epi32(int32_t(uint32_t(factor) << 16 | uint32_t(32767 - factor)));
+}
+
+// The mixed coordinates of four pixels as row, column pairs of 16 bits, each as
+// mixCoordinate makes it.
+inline __m128i mixFour(const MoveEntry* own, const MoveEntry* other, __m128i weights) {
+    static_assert(sizeof(MoveEntry) == 4, "move entries are two packed int16");
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other));
+    const __m128i lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), 15);
+    const __m128i hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), 15);
+    return _mm_slli_epi16(_mm_packs_epi32(lo, hi), 1);
+}
+
 // One pixel: both 2-pixel pairs widened to 16-bit lanes, the vertical blend of
 // all eight bytes at once, then the horizontal blend of the left and right halves.
 inline uint32_t sampleSimd(const uint32_t* front, uint32_t width, uint32_t height, uint32_t row, uint32_t column) {
@@ -96,17 +112,11 @@ inline uint32_t sampleSimd(const uint32_t* front, uint32_t width, uint32_t heigh
 
 void warpPixelsSse2(const uint32_t* front, uint32_t* back, const MoveEntry* own, const MoveEntry* other,
                     size_t count, uint32_t width, uint32_t height, int32_t factor) {
-    static_assert(sizeof(MoveEntry) == 4, "move entries are two packed int16");
-    // (g, f) in every pair of 16-bit lanes: madd gives own x g + other x f per coordinate.
-    const __m128i weights = _mm_set1_epi32(int32_t(uint32_t(factor) << 16 | uint32_t(32767 - factor)));
+    const __m128i weights = mixWeights(factor);
     size_t i = 0;
     alignas(16) uint16_t coords[8];
     for (; i + 4 <= count; i += 4) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + i));
-        __m128i lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), 15);
-        __m128i hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), 15);
-        __m128i mixed = _mm_slli_epi16(_mm_packs_epi32(lo, hi), 1);
+        const __m128i mixed = mixFour(own + i, other + i, weights);
         _mm_store_si128(reinterpret_cast<__m128i*>(coords), mixed);
         for (size_t k = 0; k < 4; ++k) back[i + k] = sampleSimd(front, width, height, coords[2 * k], coords[2 * k + 1]);
     }
@@ -157,7 +167,7 @@ __attribute__((target("avx2"))) inline void sampleTwoAvx2(const uint32_t* p, con
 __attribute__((target("avx2"))) void warpPixelsAvx2(const uint32_t* front, uint32_t* back, const MoveEntry* own,
                                                     const MoveEntry* other, size_t count, uint32_t width,
                                                     uint32_t height, int32_t factor) {
-    const __m128i weights = _mm_set1_epi32(int32_t(uint32_t(factor) << 16 | uint32_t(32767 - factor)));
+    const __m128i weights = mixWeights(factor);
     const __m128i low = _mm_set1_epi16(0xFF);
     // Mixed coordinates are row, column pairs: pixel k's row is lane 2k, its column 2k + 1.
     const __m256i rows01 = repeatLanes(0, 2), cols01 = repeatLanes(1, 3);
@@ -169,11 +179,7 @@ __attribute__((target("avx2"))) void warpPixelsAvx2(const uint32_t* front, uint3
     alignas(16) uint16_t coords[8];
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + i));
-        __m128i lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), 15);
-        __m128i hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), 15);
-        __m128i mixed = _mm_slli_epi16(_mm_packs_epi32(lo, hi), 1);
+        const __m128i mixed = mixFour(own + i, other + i, weights);
         // Texel positions 0..255: inside when no lane lies past the last position
         // with a neighbour after it.
         const __m128i whole = _mm_srli_epi16(mixed, 8);
