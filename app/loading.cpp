@@ -57,8 +57,7 @@ void drawSquare(int32_t i) {
 void loadingStep() {
     switch (LoadStage) {
         case 1:
-            loadMaterials(DefinitionFileName, windowWidth(), windowHeight(),
-                          takePreparedMaterials());
+            loadMaterials(DefinitionFileName, windowWidth(), windowHeight(), takePreparedMaterials());
             break;
         case 2:
             parseSceneSections(DefinitionFileName, windowWidth(), windowHeight());
@@ -110,29 +109,31 @@ SoundStart SoundState = SoundStart::NotStarted;
 double SoundReadyMs = 0;  // when the thread had the music open, since the process started
 std::thread SoundStarter;
 
-// An exit while the thread runs (a fatal error in a loading stage) must not leave it
-// joinable at shutdown.
+bool MaterialMakerStarted = false;
+std::thread MaterialMaker;
+std::vector<MaterialPixels> PreparedPixels;
+
 void joinSoundStarter() {
     if (SoundStarter.joinable()) SoundStarter.join();
 }
-}  // namespace
-
-namespace {
-std::thread MaterialMaker;
-std::vector<MaterialPixels> PreparedPixels;
 
 void joinMaterialMaker() {
     if (MaterialMaker.joinable()) MaterialMaker.join();
 }
+
+// Our exits (a fatal error in a loading stage) and the toolkit's own (it calls exit
+// when the display fails) both wait for a start-up thread: one still running at
+// exit would abort the program.
+void joinAtEveryExit(void (*join)()) {
+    registerExitProcedure(join);
+    std::atexit(join);
+}
 }  // namespace
 
 void prepareMaterialsInBackground() {
-    if (MaterialMaker.joinable()) return;
-    // Our exits and the toolkit's own (it calls exit when the display fails) both wait
-    // for the thread: a running thread at exit would abort the program.
-    registerExitProcedure(joinMaterialMaker);
-    static const bool joinAtExit = std::atexit(joinMaterialMaker) == 0;
-    (void)joinAtExit;
+    if (MaterialMakerStarted) return;
+    MaterialMakerStarted = true;
+    joinAtEveryExit(joinMaterialMaker);
     MaterialMaker = std::thread([] { PreparedPixels = prepareMaterialPixels(DefinitionFileName); });
 }
 
@@ -145,9 +146,7 @@ void startSoundInBackground(bool loopMusic) {
     if (SoundState != SoundStart::NotStarted) return;
     if (LauncherSettings.soundOutput != SoundOutputChoice::Default) soundSetOutput(LauncherSettings.soundOutput);
     SoundState = SoundStart::Running;
-    registerExitProcedure(joinSoundStarter);
-    static const bool joinAtExit = std::atexit(joinSoundStarter) == 0;
-    (void)joinAtExit;
+    joinAtEveryExit(joinSoundStarter);
     SoundStarter = std::thread([loopMusic] {
         if (!soundInit(44100, 4))
             SoundState = SoundStart::NoOutput;

@@ -8,6 +8,7 @@
 #include "app/shell.h"
 #include "core/clock.h"
 #include "core/graphics.h"
+#include "render/screen_quad.h"
 #include "render/stats.h"
 #include "timeline/script.h"
 
@@ -23,13 +24,7 @@ void DrawScreenText(const std::string& text, float x, float y, float scaleX, flo
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     glColor3f(red, green, blue);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    gluOrtho2D(0, 1, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushScreenSpace();
     glTranslatef(x, y, 0);
     if (stroke) {
         glScalef(scaleX, scaleY, 1);
@@ -38,9 +33,7 @@ void DrawScreenText(const std::string& text, float x, float y, float scaleX, flo
         glRasterPos2f(0, 0);
         for (unsigned char c : text) glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, c);
     }
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
+    popScreenSpace();
     glColor3f(colour[0], colour[1], colour[2]);
     glMatrixMode(static_cast<GLenum>(matrixMode));
     if (lighting) glEnable(GL_LIGHTING);

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-void drawScreenQuad() {
+void pushScreenSpace() {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -11,14 +11,23 @@ void drawScreenQuad() {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
+}
+
+void popScreenSpace() {
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void drawScreenQuad() {
+    pushScreenSpace();
     glBegin(GL_TRIANGLE_STRIP);
     glVertex3f(0, 1, 0);
     glVertex3f(0, 0, 0);
     glVertex3f(1, 1, 0);
     glVertex3f(1, 0, 0);
     glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    popScreenSpace();
 }

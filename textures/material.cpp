@@ -133,8 +133,8 @@ void addMaterial(const std::vector<std::string>& v, const ParamDefaults& d, int3
         h = std::min(h, GlCaps.maxTextureSize);
         if (w > 0 && h > 0) {
             // An empty picture: black, to be filled by the timeline's grabs.
-            const uint8_t v = invert ? 255 : 0;
-            const uint8_t colour[4] = {v, v, v, alpha};
+            const uint8_t shade = invert ? 255 : 0;
+            const uint8_t colour[4] = {shade, shade, shade, alpha};
             m.texture = uploadSolidTexture(colour, w, h, d.format, d.filter, d.wrap, compress);
         }
     }
@@ -190,22 +190,6 @@ int32_t uploadSolidTexture(const uint8_t rgba[4], int32_t width, int32_t height,
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, std::min(bandRows, height - y), GL_RGBA, GL_UNSIGNED_BYTE,
                         band.data());
     return static_cast<int32_t>(tex);
-}
-
-int32_t loadImageTexture(const char* fileName, GLenum format, GLenum minFilter, GLenum wrap, uint8_t alpha,
-                         bool invert, bool allowCompression) {
-    std::vector<uint8_t> rgba;
-    int32_t w = 0, h = 0;
-    if (!imagePixels(fileName, alpha, invert, rgba, w, h)) return 0;
-    return uploadRgba(rgba, w, h, format, minFilter, wrap, allowCompression);
-}
-
-int32_t loadMaskedImageTexture(const char* fileName, const char* maskFileName, GLenum format, GLenum minFilter,
-                               GLenum wrap, bool invert, bool allowCompression) {
-    std::vector<uint8_t> rgba;
-    int32_t w = 0, h = 0;
-    if (!maskedImagePixels(fileName, maskFileName, invert, rgba, w, h)) return 0;
-    return uploadRgba(rgba, w, h, format, minFilter, wrap, allowCompression);
 }
 
 int32_t makeToonRamp(float r, float g, float b) {

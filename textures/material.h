@@ -43,10 +43,5 @@ int32_t uploadTexture(const uint8_t* pixels, int32_t width, int32_t height, GLen
 int32_t uploadSolidTexture(const uint8_t rgba[4], int32_t width, int32_t height, GLenum format, GLenum minFilter,
                            GLenum wrap, bool allowCompression);
 
-int32_t loadImageTexture(const char* fileName, GLenum format, GLenum minFilter, GLenum wrap, uint8_t alpha,
-                         bool invert, bool allowCompression);
-int32_t loadMaskedImageTexture(const char* fileName, const char* maskFileName, GLenum format, GLenum minFilter,
-                               GLenum wrap, bool invert, bool allowCompression);
-
 // A 64-texel one-dimensional ramp for toon shading.
 int32_t makeToonRamp(float r, float g, float b);

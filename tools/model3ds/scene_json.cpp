@@ -3,9 +3,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
+#include "core/json_text.h"
 #include "models/rotation_keys.h"
 
 namespace {
@@ -15,22 +15,7 @@ struct Json {
 
     void raw(const char* s) { out += s; }
 
-    void string(const std::string& s) {
-        out += '"';
-        for (unsigned char c : s) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += char(c);
-            } else if (c < 0x20 || c >= 0x7F) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
-                out += buf;
-            } else {
-                out += char(c);
-            }
-        }
-        out += '"';
-    }
+    void string(const std::string& s) { out += jsonText(s); }
 
     // The shortest text that reads back as the same float, padded to four decimals.
     void number(float v) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json_text.h"
 #include "core/rounding.h"
 #include "timeline/script.h"
 #include "timeline/script_source.h"
@@ -23,22 +24,8 @@ int usageError(const char* msg) {
 // ---- JSON ----
 
 void jsonString(std::string& out, const std::string& s) {
-    out += '"';
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20 || c >= 0x7f) {
-            // Script text is bytes, not UTF-8: each byte becomes the code point of
-            // the same value.
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += char(c);
-        }
-    }
-    out += '"';
+    // Script text is bytes, not UTF-8: each byte becomes the code point of the same value.
+    out += jsonText(s);
 }
 
 // Shortest text that reads back as the same float. Non-finite values use the
