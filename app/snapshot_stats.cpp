@@ -50,8 +50,17 @@ void cameraJson(std::string& out, const Scene& s) {
         return;
     }
     const Camera& c = s.cameras[size_t(s.activeCamera)];
-    out += "      \"camera\": {\"name\": " + text(c.name) + ", \"eye\": " + vec(c.position) +
-           ", \"target\": " + vec(c.target) + ", \"up\": " + vec(c.up) + ", \"roll\": " + number(c.roll) +
+    // As the last draw placed it; as loaded when the scene was not drawn.
+    CameraView v;
+    if (s.lastFrame.drawn) {
+        v = s.lastFrame.view.camera;
+    } else {
+        v.eye = c.position;
+        v.target = c.target;
+        v.roll = c.roll;
+    }
+    out += "      \"camera\": {\"name\": " + text(c.name) + ", \"eye\": " + vec(v.eye) +
+           ", \"target\": " + vec(v.target) + ", \"up\": " + vec(v.up) + ", \"roll\": " + number(v.roll) +
            ", \"zScale\": " + number(c.zScale) + "},\n";
 }
 // The terrain the scene shows, as its last draw left it; null without one.
@@ -106,10 +115,14 @@ std::string snapshotStatsJson(int32_t frame, const DrawCounters& n, const std::v
         out += "      \"lights\": [";
         for (size_t k = 0; k < s.lights.size(); ++k) {
             const Light& l = s.lights[k];
+            PlacedLight placed;
+            placed.position = l.position;
+            if (s.lastFrame.drawn && k < size_t(s.lastFrame.view.lightCount)) placed = s.lastFrame.view.lights[k];
+            const float flare = k < s.lastFrame.flareIntensity.size() ? s.lastFrame.flareIntensity[k] : 1.0f;
             out += k ? ",\n" : "\n";
-            out += "        {\"name\": " + text(l.name) + ", \"position\": " + vec(l.position) +
-                   ", \"screenPosition\": " + vec(l.screenPosition) + ", \"onScreen\": " + boolean(l.onScreen) +
-                   ", \"flareIntensity\": " + number(l.flareIntensity) + "}";
+            out += "        {\"name\": " + text(l.name) + ", \"position\": " + vec(placed.position) +
+                   ", \"screenPosition\": " + vec(placed.screenPosition) + ", \"onScreen\": " +
+                   boolean(placed.onScreen) + ", \"flareIntensity\": " + number(flare) + "}";
         }
         out += s.lights.empty() ? "],\n" : "\n      ],\n";
         out += "      \"particleSystems\": [";

@@ -51,3 +51,11 @@ inline void benchSphereView(int w, int h) {
     glEnable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_2D);
 }
+
+// The modelview matrix OpenGL holds (the view above, or a bench's own): the renderer
+// is handed the matrix it draws under.
+inline Matrix4 benchModelview() {
+    Matrix4 m;
+    glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
+    return m;
+}

@@ -126,9 +126,11 @@ void run(benchmark::State& state, int path, bool refract) {
     sceneState();
     Bumped b = bumpedSphere(refract);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const FrameView view = frameViewFromGl(b.scene, 0, 0);
+    const Matrix4 modelview = benchModelview();
     glFinish();
     for (auto _ : state) {
-        drawObject(b.scene.objects[0], b.scene, 0, b.lights);
+        drawObject(b.scene.objects[0], view, modelview, 0, b.lights);
         glFinish();
     }
     state.counters["faces"] = double(b.scene.objects[0].faceCount);
@@ -152,8 +154,10 @@ void RefractionCopy2000(benchmark::State& state) {
     sceneState();
     Bumped b = bumpedSphere(true);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const FrameView view = frameViewFromGl(b.scene, 0, 0);
+    const Matrix4 modelview = benchModelview();
     for (auto _ : state) {
-        computeRefraction(b.scene.objects[0]);
+        computeRefraction(b.scene.objects[0], modelview, view);
         glFinish();
     }
     clearDisabledExtensions();

@@ -19,6 +19,7 @@
 #include "render/fur_history.h"
 #include "render/fur_shells.h"
 #include "render/keytrack.h"
+#include "render/object_renderer.h"
 
 namespace {
 
@@ -113,10 +114,14 @@ void run(benchmark::State& state, Object o) {
     if (o.flex) rebuildFurHistory(o);
     Scene scene;
     scene.objects = {o};
+    // No camera in the scene: the shells are drawn under the view sceneState set.
+    FrameView view = frameViewFromGl(scene, 0, 0);
+    view.view = benchModelview();
     int32_t frame = 0;
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawFurShells(scene, 0, frame++, LightTable{});
+        view.frame = frame++;
+        drawFurShells(scene, 0, view, LightTable{});
         glFinish();
     }
     state.counters["faces"] = double(scene.objects[0].faceCount);
@@ -147,13 +152,17 @@ void TwentyPlainBlendedDraws(benchmark::State& state) {
     Scene scene;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const FrameView view = frameViewFromGl(scene, 0, 0);
+    const Matrix4 base = benchModelview();
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (int i = 1; i <= 20; ++i) {
             const float s = 1.0f + 0.15f * std::sqrt(float(i) / 20.0f);
+            Matrix4 modelview = base;
+            matrixScale(modelview, s, s, s);
             glPushMatrix();
-            glScalef(s, s, s);
-            drawObject(o, scene, 0, LightTable{});
+            glLoadMatrixf(modelview.m);
+            drawObject(o, view, modelview, 0, LightTable{});
             glPopMatrix();
         }
         glFinish();

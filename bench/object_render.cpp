@@ -99,9 +99,11 @@ void run(benchmark::State& state, int rings, int segments, unsigned style, bool 
     LightTable lights{};
     lights[0] = {2, 3, 4};
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const FrameView view = frameViewFromGl(scene, 0, 0);
+    const Matrix4 modelview = benchModelview();
     glFinish();
     for (auto _ : state) {
-        drawObject(o, scene, 0, lights);
+        drawObject(o, view, modelview, 0, lights);
         glFinish();
     }
     state.counters["faces"] = double(o.faceCount);

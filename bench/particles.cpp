@@ -11,7 +11,7 @@
 #include "bench/bench_window.h"
 #include "render/particle_setup.h"
 #include "render/random.h"
-#include "render/scene_effects.h"
+#include "render/particles.h"
 
 namespace {
 
@@ -65,10 +65,11 @@ void AdvanceAndDrawFourSystems(benchmark::State& state) {
         if (i % 2) s.blendDst = GL_ONE_MINUS_SRC_ALPHA;
         scene.particleSystems.push_back(std::move(s));
     }
+    const FrameView view = frameViewFromGl(scene, 0, 0);
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (ParticleSystem& s : scene.particleSystems) advanceParticles(s, 1);
-        drawParticleSystems(scene);
+        drawParticleSystems(scene, view);
         glFinish();
     }
     state.SetItemsProcessed(state.iterations() * 4 * 500);

@@ -12,8 +12,8 @@
 
 #include "bench/bench_window.h"
 #include "render/random.h"
-#include "render/scene_effects.h"
 #include "render/stats.h"
+#include "render/terrain_draw.h"
 #include "render/terrain_refine.h"
 #include "scenes/terrain.h"
 #include "textures/material.h"
@@ -155,10 +155,17 @@ BENCHMARK(RefineAndEmit)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 void DrawTerrain(benchmark::State& state) {
     setView();
     buildTerrain(int32_t(state.range(0)), state.range(1) != 0);
+    // The camera at Eye under the matrix setView loaded.
+    FrameView view = frameViewFromGl(Scene{}, 0, 0);
+    view.hasCamera = true;
+    view.camera.eye = Eye;
+    view.camera.target = Target;
+    view.camera.looks = true;
+    glGetFloatv(GL_MODELVIEW_MATRIX, view.view.m);
     objectsDrawn = polygonsDrawn = 0;
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawTerrain(0, 0, Eye);
+        drawTerrain(0, view);
         glFinish();
     }
     // Per frame: the terrain object and the instances inside the view, and their faces.

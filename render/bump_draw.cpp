@@ -10,7 +10,6 @@
 
 #include "core/graphics.h"
 #include "render/object_passes.h"
-#include "render/scene_effects.h"
 
 namespace {
 
@@ -293,5 +292,3 @@ void drawBumpPasses(Object& o) {
     case BumpForm::EmbossPasses: drawEmbossPasses(o); break;
     }
 }
-
-void drawBumpBase(Object& o, const Scene&, int32_t, const LightTable&) { drawBumpPasses(o); }

@@ -7,7 +7,6 @@
 
 #include "core/graphics.h"
 #include "render/bump_image.h"
-#include "render/scene_effects.h"
 
 namespace {
 // The animated picture of the current frame; reused across objects and frames.
@@ -60,9 +59,4 @@ void computeBumpVectors(Object& o, int32_t frame, int32_t lightCount, const Ligh
         o.texCoords2[i * 2] = u + EmbossShift * vec3Dot(s, l);
         o.texCoords2[i * 2 + 1] = w + EmbossShift * vec3Dot(t, l);
     }
-}
-
-void updateBumpVectors(Object& o, const Scene& scene, int32_t frame, const LightTable& lights) {
-    const int32_t count = int32_t(std::min(scene.lights.size(), size_t(MaxSceneLights)));
-    computeBumpVectors(o, frame, count, lights);
 }

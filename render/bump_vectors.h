@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "render/object_renderer.h"
+#include "render/frame_view.h"
 #include "render/scene.h"
 
 // How far the emboss copy is shifted along the tangents per unit of light direction.

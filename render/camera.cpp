@@ -1,12 +1,9 @@
-// The active camera of a scene: eye, target and roll from its tracks, multiplied
-// onto the modelview matrix.
-#include <GL/gl.h>
-#include <GL/glu.h>
+// The active camera of a scene: eye, target and roll from its tracks.
+#include "render/camera.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-
-#include "render/scene_pass.h"
 
 namespace {
 
@@ -66,37 +63,45 @@ bool findUsableView(const Camera& cam, int32_t frame, View& view) {
 
 }  // namespace
 
-void setupCamera(Scene& scene, int32_t frame) {
-    if (scene.activeCamera < 0 || size_t(scene.activeCamera) >= scene.cameras.size()) return;
-    Camera& cam = scene.cameras[size_t(scene.activeCamera)];
+CameraView placeCamera(const Camera& cam, int32_t frame) {
+    CameraView c;
+    c.zScale = cam.zScale;
+    c.roll = cam.roll;
     View view;
     if (!findUsableView(cam, frame, view)) {
-        // Never usable: the requested frame with the y axis up, or no camera at all
+        // Never usable: the requested frame with the y axis up, or no view at all
         // when eye and target are one point.
         evaluateView(cam, frame, view.eye, view.target);
         view.up = {0.0f, 1.0f, 0.0f};
         view.frame = frame;
-        cam.position = view.eye;
-        cam.target = view.target;
+        c.eye = view.eye;
+        c.target = view.target;
         Vec3 dir = view.target - view.eye;
         vec3Normalize(dir);
-        if (coincide(dir)) return;
+        if (coincide(dir)) return c;
     }
-    cam.position = view.eye;
-    cam.target = view.target;
-    cam.up = view.up;
+    c.eye = view.eye;
+    c.target = view.target;
+    c.up = view.up;
     Vec3 roll{cam.roll, 0.0f, 0.0f};
     trackEvaluate(cam.rollTrack, view.frame, roll);
-    cam.roll = roll.x;
-    glScalef(1.0f, 1.0f, cam.zScale);
-    glRotatef(cam.roll, 0.0f, 0.0f, 1.0f);
-    gluLookAt(view.eye.x, view.eye.y, view.eye.z, view.target.x, view.target.y, view.target.z, view.up.x, view.up.y,
-              view.up.z);
+    c.roll = roll.x;
+    c.looks = true;
+    return c;
 }
 
-BillboardAxes billboardAxes(const Camera& camera) {
+Matrix4 cameraMatrix(const CameraView& c) {
+    Matrix4 m;
+    if (!c.looks) return m;
+    matrixScale(m, 1.0f, 1.0f, c.zScale);
+    matrixRotate(m, c.roll, 0.0f, 0.0f, 1.0f);
+    matrixLookAt(m, c.eye, c.target, c.up);
+    return m;
+}
+
+BillboardAxes billboardAxes(const CameraView& camera) {
     BillboardAxes a;
-    a.dir = camera.target - camera.position;
+    a.dir = camera.target - camera.eye;
     vec3Normalize(a.dir);
     a.right = vec3Cross(a.dir, Vec3{0.0f, 0.0f, -1.0f});
     vec3Normalize(a.right);

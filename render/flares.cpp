@@ -3,14 +3,13 @@
 // first read waits for the rasteriser (the glows write no depth, the result is the same).
 #include "render/flares.h"
 
-#include <GL/glu.h>
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "render/scene_effects.h"
-#include "render/scene_pass.h"
+#include "render/camera.h"
 #include "render/stats.h"
 
 namespace {
@@ -85,22 +84,17 @@ float nextFlareIntensity(float intensity, bool unobstructed, int32_t elapsed) {
     return std::max(0.0f, intensity - 0.01f * float(elapsed));
 }
 
-void drawGlowsAndFlares(Scene& scene, int32_t frame, int32_t elapsed) {
-    if (scene.lights.empty() || scene.cameras.empty()) return;
-    if (scene.activeCamera < 0 || size_t(scene.activeCamera) >= scene.cameras.size()) return;
-    const Camera& camera = scene.cameras[size_t(scene.activeCamera)];
-
+void drawGlowsAndFlares(const Scene& scene, const FrameView& view, int32_t elapsed,
+                        std::array<float, MaxSceneLights>& intensities) {
+    if (scene.lights.empty() || !view.hasCamera) return;
+    const int32_t frame = view.frame;
+    const CameraView& camera = view.camera;
     const BillboardAxes axes = billboardAxes(camera);
     const Vec3 dir = axes.dir, right = axes.right, up = axes.up;
-
-    GLdouble modelview[16], projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLint viewport[4] = {view.viewport.x, view.viewport.y, view.viewport.width, view.viewport.height};
 
     // Sizes and occlusion first: every depth read happens before the first glow.
-    const size_t n = std::min(scene.lights.size(), size_t(MaxSceneLights));
+    const size_t n = size_t(view.lightCount);
     std::array<float, MaxSceneLights> sizes{};
     std::array<bool, MaxSceneLights> unobstructed{};
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -109,12 +103,11 @@ void drawGlowsAndFlares(Scene& scene, int32_t frame, int32_t elapsed) {
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     for (size_t i = 0; i < n; ++i) {
-        const Light& light = scene.lights[i];
-        sizes[i] = pulsedGlowSize(light, frame);
+        sizes[i] = pulsedGlowSize(scene.lights[i], frame);
         if (!(sizes[i] > 0.0f)) continue;
-        GLdouble wx = 0, wy = 0, wz = 0;
-        const bool projected = gluProject(light.position.x, light.position.y, light.position.z, modelview, projection,
-                                          viewport, &wx, &wy, &wz) == GL_TRUE;
+        double wx = 0, wy = 0, wz = 0;
+        const bool projected =
+            projectToWindow(view.lights[i].position, view.view, view.projection, view.viewport, wx, wy, wz);
         // Far plane until read: a failed read (no depth buffer) leaves nothing in front.
         GLfloat depth = 1.0f;
         const bool inside = projected && wx >= viewport[0] && wx < double(viewport[0]) + viewport[2] &&
@@ -139,23 +132,24 @@ void drawGlowsAndFlares(Scene& scene, int32_t frame, int32_t elapsed) {
     for (size_t i = 0; i < n; ++i) {
         const float size = sizes[i];
         if (!(size > 0.0f)) continue;  // the trough of a strong pulse: no glow, fading held
-        Light& light = scene.lights[i];
+        const Light& light = scene.lights[i];
+        const Vec3& position = view.lights[i].position;
         const auto& c = light.colour;
         glPushMatrix();
-        glTranslatef(light.position.x, light.position.y, light.position.z);
+        glTranslatef(position.x, position.y, position.z);
         bindTexture(light.glowTexture, light.glowTextureEnv);
 
         // Scaled by the distance so the glow keeps its size on screen.
         glPushMatrix();
-        const float s = 0.3f * vec3Length(camera.position - light.position);
+        const float s = 0.3f * vec3Length(camera.eye - position);
         glScalef(s, s, s);
         glColor4f(0.2f + c[0], 0.2f + c[1], 0.2f + c[2], 1.0f);
         drawBillboard(up * size, right * size);
         glPopMatrix();
 
-        light.flareIntensity = nextFlareIntensity(light.flareIntensity, unobstructed[i], elapsed);
+        intensities[i] = nextFlareIntensity(intensities[i], unobstructed[i], elapsed);
 
-        const float fi = light.flareIntensity;
+        const float fi = intensities[i];
         const Vec3 a = up * (fi * size), b = right * (fi * size);
         bindTexture(light.streakTexture, light.streakTextureEnv);
         const double f = frame;

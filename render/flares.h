@@ -3,8 +3,10 @@
 #pragma once
 #include <GL/gl.h>
 
+#include <array>
 #include <cstdint>
 
+#include "render/frame_view.h"
 #include "render/scene.h"
 
 // One textured quad spanned by a and b, centred on the current origin; counts 2
@@ -27,3 +29,9 @@ float nextFlareIntensity(float intensity, bool unobstructed, int32_t elapsed);
 // The pixel whose depth decides occlusion for a window coordinate: rounded and kept
 // inside [origin, origin + size - 1] so the read never leaves the frame buffer.
 GLint depthPixel(double win, GLint origin, GLint size);
+
+// The glows and flare streaks of the scene's lights under the view matrix OpenGL
+// holds. intensities carries each light's flare brightness from frame to frame;
+// elapsed frames drive its fading.
+void drawGlowsAndFlares(const Scene& scene, const FrameView& view, int32_t elapsed,
+                        std::array<float, MaxSceneLights>& intensities);

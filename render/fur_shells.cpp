@@ -9,8 +9,8 @@
 
 #include "core/rounding.h"
 #include "render/fur_history.h"
-#include "render/scene_effects.h"
-#include "render/scene_pass.h"
+#include "render/object_renderer.h"
+#include "render/object_transform.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void setShell(Object& o, const FurShellLook& look) {
 
 // Soft bodies are drawn in scene space: bend about the box's top corner, then grow
 // about the box's centre.
-void flexShellTransform(const Object& o, const FurShellLook& look) {
+void flexShellTransform(Matrix4& m, const Object& o, const FurShellLook& look) {
     const Vec3& lo = o.boundingCorners[0];
     const Vec3& hi = o.boundingCorners[7];
     const Vec3& d = look.displacement;
@@ -46,16 +46,16 @@ void flexShellTransform(const Object& o, const FurShellLook& look) {
         Vec3 axis = d;
         const float angle = 60.0f * vec3Length(axis);
         vec3Normalize(axis);
-        glTranslatef(hi.x, hi.y, hi.z);
-        glScalef(1.0f + d.x, 1.0f + d.y, 1.0f + d.z);
-        glRotatef(angle, axis.x, axis.y, axis.z);
-        glTranslatef(-hi.x, -hi.y, -hi.z);
+        matrixTranslate(m, hi.x, hi.y, hi.z);
+        matrixScale(m, 1.0f + d.x, 1.0f + d.y, 1.0f + d.z);
+        matrixRotate(m, angle, axis.x, axis.y, axis.z);
+        matrixTranslate(m, -hi.x, -hi.y, -hi.z);
     }
     const Vec3 centre = lo + (hi - lo) * 0.5f;
     const float s = 1.0f + look.scale;
-    glTranslatef(centre.x, centre.y, centre.z);
-    glScalef(s, s, s);
-    glTranslatef(-centre.x, -centre.y, -centre.z);
+    matrixTranslate(m, centre.x, centre.y, centre.z);
+    matrixScale(m, s, s, s);
+    matrixTranslate(m, -centre.x, -centre.y, -centre.z);
 }
 
 }  // namespace
@@ -97,13 +97,14 @@ int32_t rigidFurFrame(int32_t shell, int32_t shells, float laxity, int32_t frame
     return nearest(double(frame) - delay);
 }
 
-void drawFurShells(Scene& scene, int32_t objectIndex, int32_t frame, const LightTable& lights) {
+void drawFurShells(Scene& scene, int32_t objectIndex, const FrameView& view, const LightTable& lights) {
     if (objectIndex < 0 || size_t(objectIndex) >= scene.objects.size()) return;
     Object& o = scene.objects[size_t(objectIndex)];
     if (!o.furMapped || o.isDummy) return;
     // The object renderer draws the fur texture as the object's texture map.
     std::swap(o.texture, o.furTexture);
     std::swap(o.textureEnv, o.furTextureEnv);
+    const int32_t frame = view.frame;
     const int32_t layers = o.furLayers;
     const int32_t shells = furShellCount(o.screenFactor, layers);
 
@@ -131,29 +132,30 @@ void drawFurShells(Scene& scene, int32_t objectIndex, int32_t frame, const Light
     for (int32_t i = 1; i <= shells; ++i) {
         const FurShellLook look = furShellLook(o, i, shells);
         setShell(o, look);
-        glPushMatrix();
+        const ShellSway sway{look.displacement, look.scale};
+        Matrix4 modelview = view.view;
+        int32_t shellFrame = frame;
         if (o.flex) {
             const int32_t delay = flexFurDelay(i, shells, layers, o.furLaxity, frame);
             copyInto(o.vertices, o.furHistory[size_t(furRingSlot(o.furHistoryIndex, delay, ringSize))]);
-            flexShellTransform(o, look);
-            drawObject(o, scene, frame, lights);
+            flexShellTransform(modelview, o, look);
         } else {
             const int32_t then = rigidFurFrame(i, shells, o.furLaxity, frame);
-            if (then < 0) {
-                applyObjectTransform(scene, objectIndex, 0, true, false);
-                drawObject(o, scene, 0, lights);
-            } else {
+            shellFrame = then < 0 ? 0 : then;
+            if (then >= 0) {
                 // Three quarters of the way from where the object was to where it is,
                 // with the pose it had then.
                 Vec3 now, before;
                 trackEvaluate(o.positionTrack, frame, now);
                 trackEvaluate(o.positionTrack, then, before);
                 const Vec3 lag = (now - before) * 0.75f;
-                glTranslatef(lag.x, lag.y, lag.z);
-                applyObjectTransform(scene, objectIndex, then, true, false);
-                drawObject(o, scene, then, lights);
+                matrixTranslate(modelview, lag.x, lag.y, lag.z);
             }
+            multiplyObjectTransform(modelview, scene, objectIndex, shellFrame, true, sway);
         }
+        glPushMatrix();
+        glLoadMatrixf(modelview.m);
+        drawObject(o, view, modelview, shellFrame, lights);
         glPopMatrix();
     }
 
@@ -164,9 +166,5 @@ void drawFurShells(Scene& scene, int32_t objectIndex, int32_t frame, const Light
     std::swap(o.texture, o.furTexture);
     std::swap(o.textureEnv, o.furTextureEnv);
     glColor4fv(colour);
-    if (scene.ambientOn && !scene.lights.empty()) glEnable(GL_LIGHTING);
-}
-
-void drawFurLayers(Scene& scene, int32_t objectIndex, int32_t frame, const LightTable& lights) {
-    drawFurShells(scene, objectIndex, frame, lights);
+    if (view.lit) glEnable(GL_LIGHTING);
 }

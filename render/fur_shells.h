@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "render/object_renderer.h"
+#include "render/frame_view.h"
 #include "render/scene.h"
 
 // Shells one fur draw may have, rigid or soft: each draws the whole object again.
@@ -39,4 +39,4 @@ int32_t rigidFurFrame(int32_t shell, int32_t shells, float laxity, int32_t frame
 // Draws the shells of fur object `objectIndex` with lights in its local space, and
 // advances a soft body's snapshot ring by one. Leaves blending on, fog as the scene
 // has it, lighting as the scene pass sets it and the entry colour.
-void drawFurShells(Scene& scene, int32_t objectIndex, int32_t frame, const LightTable& lights);
+void drawFurShells(Scene& scene, int32_t objectIndex, const FrameView& view, const LightTable& lights);

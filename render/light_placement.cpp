@@ -1,12 +1,9 @@
-// Scene lights: pulsing colours, positions along their tracks handed to GL under
-// the camera, and their window positions for the shadow and flare code.
-#include <GL/gl.h>
-#include <GL/glu.h>
+// Scene lights: pulsing colours, positions along their tracks, and their window
+// positions for the shadow and flare code.
+#include "render/light_placement.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "render/scene_pass.h"
 
 std::array<float, 4> pulsedLightColour(const Light& light, int32_t frame) {
     const double wave =
@@ -20,28 +17,22 @@ std::array<float, 4> pulsedLightColour(const Light& light, int32_t frame) {
     return c;
 }
 
-void placeLights(Scene& scene, int32_t frame) {
-    if (scene.lights.empty()) return;
-    GLdouble modelview[16], projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const size_t n = std::min(scene.lights.size(), size_t(MaxSceneLights));
-    for (size_t i = 0; i < n; ++i) {
-        Light& light = scene.lights[i];
+void placeLights(const Scene& scene, FrameView& view) {
+    const Viewport& vp = view.viewport;
+    for (int32_t i = 0; i < view.lightCount; ++i) {
+        const Light& light = scene.lights[size_t(i)];
+        PlacedLight& placed = view.lights[size_t(i)];
         // Without keys the light stays where the file (or a timeline command) put it.
-        trackEvaluate(light.positionTrack, frame, light.position);
-        const GLfloat p[4] = {light.position.x, light.position.y, light.position.z, 1.0f};
-        glLightfv(GLenum(GL_LIGHT0 + i), GL_POSITION, p);
-        GLdouble wx = 0, wy = 0, wz = 0;
-        if (gluProject(light.position.x, light.position.y, light.position.z, modelview, projection, viewport, &wx, &wy,
-                       &wz) == GL_TRUE) {
-            light.screenPosition = {float(wx - 0.5 * viewport[2]), float(wy - 0.5 * viewport[3]), float(wz)};
-            light.onScreen = wx >= 0 && wx < viewport[2] && wy >= 0 && wy < viewport[3] && wz >= 0 && wz <= 1;
+        placed.position = light.position;
+        trackEvaluate(light.positionTrack, view.frame, placed.position);
+        placed.colour = pulsedLightColour(light, view.frame);
+        double wx = 0, wy = 0, wz = 0;
+        if (projectToWindow(placed.position, view.view, view.projection, vp, wx, wy, wz)) {
+            placed.screenPosition = {float(wx - 0.5 * vp.width), float(wy - 0.5 * vp.height), float(wz)};
+            placed.onScreen = wx >= 0 && wx < vp.width && wy >= 0 && wy < vp.height && wz >= 0 && wz <= 1;
         } else {
-            light.screenPosition = {};
-            light.onScreen = false;
+            placed.screenPosition = {};
+            placed.onScreen = false;
         }
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "render/frame_view.h"
 #include "render/object_renderer.h"
 #include "render/scene.h"
 
@@ -28,9 +29,10 @@ void blendVertexFrames(Object& object, int32_t frame);
 // dot(normal, direction to the light); t keeps its value.
 void computeToonCoordinates(Object& object, int32_t lightCount, const LightTable& lights);
 
-// Projects the box corners with the current matrices and viewport, fills
-// cornerScreen and screenFactor, and tells whether any part may be on screen.
-bool boxMayBeVisible(Object& object);
+// Projects the box corners under a modelview matrix with the view's projection and
+// viewport, fills cornerScreen and screenFactor, and tells whether any part may be on
+// screen.
+bool boxMayBeVisible(Object& object, const Matrix4& modelview, const FrameView& view);
 
 // A fur shell is being drawn: the fur pass has set a non-zero layer scale.
 bool drawingFurShell(const Object& object);

@@ -2,10 +2,13 @@
 // the GL state put back and the draw counters advanced.
 #include "render/object_renderer.h"
 
+#include "render/bump_draw.h"
+#include "render/bump_vectors.h"
 #include "render/flex_mesh.h"
 #include "render/object_derived.h"
 #include "render/object_passes.h"
-#include "render/scene_effects.h"
+#include "render/refraction.h"
+#include "render/shadows.h"
 #include "render/stats.h"
 
 namespace {
@@ -21,13 +24,10 @@ void setMaterial(const Object& o) {
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 128.0f * s[9]);
 }
 
-int32_t sceneLightCount(const Scene& scene) {
-    return scene.lights.size() > size_t(MaxSceneLights) ? MaxSceneLights : int32_t(scene.lights.size());
-}
-
 }  // namespace
 
-void drawObject(Object& o, const Scene& scene, int32_t frame, const LightTable& lights) {
+void drawObject(Object& o, const FrameView& view, const Matrix4& modelview, int32_t frame,
+                const LightTable& lights) {
     if (o.isDummy) return;
     const bool furShell = drawingFurShell(o);
     if (furShell) {
@@ -35,13 +35,13 @@ void drawObject(Object& o, const Scene& scene, int32_t frame, const LightTable& 
         if (!o.visible) return;
     } else {
         o.visible = true;
-        if (o.frustumTest && !boxMayBeVisible(o)) {
+        if (o.frustumTest && !boxMayBeVisible(o, modelview, view)) {
             o.visible = false;
-            if (o.castsShadow && offscreenShadowNeeded(o, scene)) {
-                // Needed for its shadow only.
+            if (o.castsShadow && offscreenCasterNeeded(o, view)) {
+                // Needed for its shadow only: the lights just decided stay.
                 o.visible = true;
                 blendVertexFrames(o, frame);
-                updateShadowMasks(o, scene, frame, lights);
+                updateFaceLightMasks(o, lights, view.lightCount);
             }
             return;
         }
@@ -57,10 +57,13 @@ void drawObject(Object& o, const Scene& scene, int32_t frame, const LightTable& 
         computeFlexNormals(o);
     }
     if (!objectDrawable(o)) return;
-    if (o.bumpMapped) updateBumpVectors(o, scene, frame, lights);
-    if (o.toon) computeToonCoordinates(o, sceneLightCount(scene), lights);
-    if (o.refractMapped) updateRefraction(o, scene, frame, lights);
-    if (o.castsShadow) updateShadowMasks(o, scene, frame, lights);
+    if (o.bumpMapped) computeBumpVectors(o, frame, view.lightCount, lights);
+    if (o.toon) computeToonCoordinates(o, view.lightCount, lights);
+    if (o.refractMapped) computeRefraction(o, modelview, view);
+    if (o.castsShadow) {
+        decideShadowLights(o, view);
+        updateFaceLightMasks(o, lights, view.lightCount);
+    }
 
     ObjectDrawState state = saveDrawState();
     const ObjectSideState side = saveSideState(state);
@@ -69,7 +72,7 @@ void drawObject(Object& o, const Scene& scene, int32_t frame, const LightTable& 
     if ((!o.textured && !o.glossMapped) || o.textureEnv == GL_REPLACE) glDisable(GL_LIGHTING);
 
     if (o.bumpMapped)
-        drawBumpBase(o, scene, frame, lights);
+        drawBumpPasses(o);
     else
         drawBase(o, state);
     if (o.envMapped) drawEnvironment(o, state);

@@ -1,11 +1,9 @@
 // Object transforms with their parents, forward (drawing) and inverse (lights in
 // the object's local space).
-#include <GL/gl.h>
+#include "render/object_transform.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "render/scene_pass.h"
 
 namespace {
 
@@ -30,42 +28,41 @@ Pose poseAt(const Object& o, int32_t frame) {
 
 float inverseFactor(float s) { return s != 0.0f ? 1.0f / s : 0.0f; }
 
-bool anyNonZero(const std::array<float, 3>& v) { return v[0] != 0.0f || v[1] != 0.0f || v[2] != 0.0f; }
+bool isZero(const Vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
-void ownForward(const Object& o, int32_t frame, bool withMeshMatrix) {
+void ownForward(Matrix4& m, const Object& o, int32_t frame, bool withMeshMatrix, const ShellSway& sway) {
     const Pose p = poseAt(o, frame);
-    glTranslatef(p.position.x, p.position.y, p.position.z);
-    const bool furShell = o.furMapped && anyNonZero(o.furLayerScale) && anyNonZero(o.furLayerDisplacement);
-    if (furShell) {
+    matrixTranslate(m, p.position.x, p.position.y, p.position.z);
+    if (sway.scale != 0.0f && !isZero(sway.displacement)) {
         // Shells sway about the box centre, not the object origin.
         const Vec3 k = (o.boundingCorners[7] - o.boundingCorners[0]) * 0.5f;
-        const auto& d = o.furLayerDisplacement;
-        Vec3 axis{d[0], d[1], d[2]};
+        const Vec3& d = sway.displacement;
+        Vec3 axis = d;
         const float angle = 60.0f * vec3Length(axis);
         vec3Normalize(axis);
-        glTranslatef(k.x, k.y, k.z);
-        glScalef(1.0f + d[0], 1.0f + d[1], 1.0f + d[2]);
-        glRotatef(angle, axis.x, axis.y, axis.z);
-        glTranslatef(-k.x, -k.y, -k.z);
+        matrixTranslate(m, k.x, k.y, k.z);
+        matrixScale(m, 1.0f + d.x, 1.0f + d.y, 1.0f + d.z);
+        matrixRotate(m, angle, axis.x, axis.y, axis.z);
+        matrixTranslate(m, -k.x, -k.y, -k.z);
     }
-    glMultMatrixf(quatToMatrix(p.rotation).m);
-    glScalef(p.scale.x + o.furLayerScale[0], p.scale.y + o.furLayerScale[1], p.scale.z + o.furLayerScale[2]);
+    m = matrixMultiply(m, quatToMatrix(p.rotation));
+    matrixScale(m, p.scale.x + sway.scale, p.scale.y + sway.scale, p.scale.z + sway.scale);
     if (withMeshMatrix && p.placed) {
-        glMultMatrixf(o.meshMatrix.m);
-        glTranslatef(o.pivot.x, o.pivot.y, o.pivot.z);
+        m = matrixMultiply(m, o.meshMatrix);
+        matrixTranslate(m, o.pivot.x, o.pivot.y, o.pivot.z);
     }
 }
 
-void ownInverse(const Object& o, int32_t frame, bool withMeshMatrix) {
+void ownInverse(Matrix4& m, const Object& o, int32_t frame, bool withMeshMatrix) {
     const Pose p = poseAt(o, frame);
     if (withMeshMatrix && p.placed) {
-        glTranslatef(-o.pivot.x, -o.pivot.y, -o.pivot.z);
-        glMultMatrixf(o.meshMatrixInverse.m);
+        matrixTranslate(m, -o.pivot.x, -o.pivot.y, -o.pivot.z);
+        m = matrixMultiply(m, o.meshMatrixInverse);
     }
     // A scale animated from zero has no inverse at that frame; 0 keeps the matrix finite.
-    glScalef(inverseFactor(p.scale.x), inverseFactor(p.scale.y), inverseFactor(p.scale.z));
-    glMultMatrixf(quatToMatrix(quatConjugate(p.rotation)).m);
-    glTranslatef(-p.position.x, -p.position.y, -p.position.z);
+    matrixScale(m, inverseFactor(p.scale.x), inverseFactor(p.scale.y), inverseFactor(p.scale.z));
+    m = matrixMultiply(m, quatToMatrix(quatConjugate(p.rotation)));
+    matrixTranslate(m, -p.position.x, -p.position.y, -p.position.z);
 }
 
 // The first object named as i's parent, or -1.
@@ -90,42 +87,38 @@ int32_t nextInChain(const Scene& scene, int32_t start, int32_t current, int32_t 
     return p;
 }
 
-void forwardChain(const Scene& scene, int32_t start, int32_t i, int32_t depth, int32_t frame, bool withMeshMatrix) {
+void forwardChain(Matrix4& m, const Scene& scene, int32_t start, int32_t i, int32_t depth, int32_t frame,
+                  bool withMeshMatrix, const ShellSway& sway) {
     const int32_t p = nextInChain(scene, start, i, depth);
-    if (p >= 0) forwardChain(scene, start, p, depth + 1, frame, false);
-    ownForward(scene.objects[size_t(i)], frame, withMeshMatrix);
+    if (p >= 0) forwardChain(m, scene, start, p, depth + 1, frame, false, ShellSway{});
+    ownForward(m, scene.objects[size_t(i)], frame, withMeshMatrix, sway);
 }
 
-void inverseChain(const Scene& scene, int32_t start, int32_t i, int32_t depth, int32_t frame, bool withMeshMatrix) {
-    ownInverse(scene.objects[size_t(i)], frame, withMeshMatrix);
+void inverseChain(Matrix4& m, const Scene& scene, int32_t start, int32_t i, int32_t depth, int32_t frame,
+                  bool withMeshMatrix) {
+    ownInverse(m, scene.objects[size_t(i)], frame, withMeshMatrix);
     const int32_t p = nextInChain(scene, start, i, depth);
-    if (p >= 0) inverseChain(scene, start, p, depth + 1, frame, false);
+    if (p >= 0) inverseChain(m, scene, start, p, depth + 1, frame, false);
 }
 
 }  // namespace
 
-void applyObjectTransform(const Scene& scene, int32_t objectIndex, int32_t frame, bool withMeshMatrix,
-                          bool inverse) {
+void multiplyObjectTransform(Matrix4& m, const Scene& scene, int32_t objectIndex, int32_t frame, bool withMeshMatrix,
+                             const ShellSway& sway) {
     if (objectIndex < 0 || size_t(objectIndex) >= scene.objects.size()) return;
-    if (inverse) inverseChain(scene, objectIndex, objectIndex, 0, frame, withMeshMatrix);
-    else forwardChain(scene, objectIndex, objectIndex, 0, frame, withMeshMatrix);
+    forwardChain(m, scene, objectIndex, objectIndex, 0, frame, withMeshMatrix, sway);
 }
 
-LightTable computeLocalLightPositions(const Scene& scene, int32_t objectIndex, int32_t frame,
-                                      const Vec3& copyOffset) {
+LightTable localLightPositions(const Scene& scene, const FrameView& view, int32_t objectIndex, int32_t frame,
+                               const Vec3& copyOffset) {
     LightTable table{};
     if (objectIndex < 0 || size_t(objectIndex) >= scene.objects.size()) return table;
-    glPushMatrix();
-    glLoadIdentity();
+    Matrix4 m;
     // Soft bodies keep their vertices in scene space and are drawn without their
     // transform, so their lights are only moved by the copy offset.
-    if (!scene.objects[size_t(objectIndex)].flex) applyObjectTransform(scene, objectIndex, frame, true, true);
-    glTranslatef(-copyOffset.x, -copyOffset.y, -copyOffset.z);
-    Matrix4 m;
-    glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
-    glPopMatrix();
+    if (!scene.objects[size_t(objectIndex)].flex) inverseChain(m, scene, objectIndex, objectIndex, 0, frame, true);
+    matrixTranslate(m, -copyOffset.x, -copyOffset.y, -copyOffset.z);
     const Matrix4 t = matrixTranspose(m);
-    const size_t n = std::min(scene.lights.size(), table.size());
-    for (size_t i = 0; i < n; ++i) table[i] = transformPoint(scene.lights[i].position, t);
+    for (int32_t i = 0; i < view.lightCount; ++i) table[size_t(i)] = transformPoint(view.lights[size_t(i)].position, t);
     return table;
 }

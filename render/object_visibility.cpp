@@ -1,30 +1,24 @@
 // The bounding-box test of the object renderer: project the eight corners and drop
 // the object when all of them lie beyond one side of the view volume.
-#include <GL/glu.h>
-
 #include "render/object_derived.h"
 
-bool boxMayBeVisible(Object& o) {
-    GLdouble modelview[16], projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const double width = viewport[2], height = viewport[3];
+bool boxMayBeVisible(Object& o, const Matrix4& modelview, const FrameView& view) {
+    const Viewport& vp = view.viewport;
+    const double width = vp.width, height = vp.height;
     // Corners beyond the near, left, right, bottom, top and far planes.
     int outside[6] = {};
     double depthProduct = 1.0;
     for (size_t i = 0; i < 8; ++i) {
         const Vec3& c = o.boundingCorners[i];
-        GLdouble x = 0, y = 0, z = 0;
-        if (gluProject(c.x, c.y, c.z, modelview, projection, viewport, &x, &y, &z) != GL_TRUE) {
+        double x = 0, y = 0, z = 0;
+        if (!projectToWindow(c, modelview, view.projection, vp, x, y, z)) {
             o.cornerScreen[i] = Vec3{};
             for (int& k : outside) ++k;
             continue;
         }
         // gluProject adds the viewport origin; the box is measured from its centre.
-        x -= viewport[0];
-        y -= viewport[1];
+        x -= vp.x;
+        y -= vp.y;
         o.cornerScreen[i] = Vec3{float(x - 0.5 * width), float(y - 0.5 * height), float(z)};
         outside[0] += z < 0.0;
         outside[1] += x < 0.0;

@@ -1,6 +1,8 @@
 // Particle-system set-up: the first particles and the view-test box.
 #include "render/particle_setup.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 
 #include "core/rounding.h"

@@ -1,15 +1,14 @@
 // Particle systems: motion, rebirth and the billboard quads.
 #include "render/particles.h"
 
-#include <GL/glu.h>
+#include <GL/gl.h>
 
 #include <algorithm>
 
 #include "core/rounding.h"
 #include "render/particle_setup.h"
 #include "render/random.h"
-#include "render/scene_effects.h"
-#include "render/scene_pass.h"
+#include "render/camera.h"
 #include "render/stats.h"
 #include "render/vecmath.h"
 
@@ -35,18 +34,18 @@ void rebirth(const ParticleSystem& s, Particle& p) {
 // The view-test box against the six sides of the view volume: hidden when all
 // eight corners lie beyond one side. A corner that cannot be projected counts
 // as beyond every side.
-bool boxVisible(const std::array<Vec3, 8>& corners, const GLdouble* modelview, const GLdouble* projection,
-                const GLint* viewport) {
-    const double width = viewport[2], height = viewport[3];
+bool boxVisible(const std::array<Vec3, 8>& corners, const FrameView& view) {
+    const Viewport& vp = view.viewport;
+    const double width = vp.width, height = vp.height;
     int outside[6] = {};
     for (const Vec3& c : corners) {
-        GLdouble x = 0, y = 0, z = 0;
-        if (gluProject(c.x, c.y, c.z, modelview, projection, viewport, &x, &y, &z) != GL_TRUE) {
+        double x = 0, y = 0, z = 0;
+        if (!projectToWindow(c, view.view, view.projection, vp, x, y, z)) {
             for (int& k : outside) ++k;
             continue;
         }
-        x -= viewport[0];
-        y -= viewport[1];
+        x -= vp.x;
+        y -= vp.y;
         outside[0] += z < 0.0;
         outside[1] += x < 0.0;
         outside[2] += x >= width;
@@ -89,10 +88,9 @@ void drawQuads(const ParticleSystem& s, const Vec3& up, const Vec3& right) {
 
 }  // namespace
 
-void followLight(ParticleSystem& s, const Light& light) {
-    const Vec3 delta{light.position.x - s.emitter.x, light.position.y - s.emitter.y,
-                     light.position.z - s.emitter.z};
-    s.emitter = light.position;
+void followLight(ParticleSystem& s, const Vec3& position) {
+    const Vec3 delta{position.x - s.emitter.x, position.y - s.emitter.y, position.z - s.emitter.z};
+    s.emitter = position;
     if (!s.viewTest) return;
     for (Vec3& c : s.corners) c = {c.x + delta.x, c.y + delta.y, c.z + delta.z};
 }
@@ -126,38 +124,20 @@ void stepParticles(ParticleSystem& s) {
     }
 }
 
-bool particleBoxVisible(const ParticleSystem& s) {
-    if (!s.viewTest) return true;
-    GLdouble modelview[16], projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    return boxVisible(s.corners, modelview, projection, viewport);
+bool particleBoxVisible(const ParticleSystem& s, const FrameView& view) {
+    return !s.viewTest || boxVisible(s.corners, view);
 }
-
-// Scene pass hooks.
-void moveParticleEmitter(ParticleSystem& system, const Light& light) { followLight(system, light); }
 
 void advanceParticles(ParticleSystem& system, int32_t frames) {
     const int32_t steps = particleCatchUpFrames(system, frames);
     for (int32_t i = 0; i < steps; ++i) stepParticles(system);
 }
 
-void drawParticleSystems(Scene& scene) {
+void drawParticleSystems(Scene& scene, const FrameView& view) {
     for (ParticleSystem& s : scene.particleSystems) s.drawn = false;
-    if (scene.particleSystems.empty() || scene.activeCamera < 0 ||
-        size_t(scene.activeCamera) >= scene.cameras.size())
-        return;
-    const Camera& cam = scene.cameras[size_t(scene.activeCamera)];
-    const BillboardAxes axes = billboardAxes(cam);
+    if (scene.particleSystems.empty() || !view.hasCamera) return;
+    const BillboardAxes axes = billboardAxes(view.camera);
     const Vec3 right = axes.right, up = axes.up;
-
-    GLdouble modelview[16], projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
 
     // What the quads change (enables, blend, depth mask, texture binding and mode,
     // colour) goes back as it was found.
@@ -169,7 +149,7 @@ void drawParticleSystems(Scene& scene) {
     glEnable(GL_TEXTURE_2D);
     for (ParticleSystem& s : scene.particleSystems) {
         if (!s.enabled) continue;
-        if (s.viewTest && !boxVisible(s.corners, modelview, projection, viewport)) continue;
+        if (s.viewTest && !boxVisible(s.corners, view)) continue;
         s.drawn = true;
         ++particleSystemsDrawn;
         polygonsDrawn += 2u * uint32_t(s.particles.size());

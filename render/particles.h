@@ -1,13 +1,15 @@
 // Particle systems after set-up: following a light, the per-frame motion with
-// rebirth, and the camera-facing quads. The scene pass reaches these through the
-// hooks of scene_effects.h; the helpers below are the pieces tests check alone.
+// rebirth, and the camera-facing quads. The scene pass calls followLight,
+// advanceParticles and drawParticleSystems; the other helpers are the pieces tests
+// check alone.
 #pragma once
 #include <cstdint>
 
+#include "render/frame_view.h"
 #include "render/scene.h"
 
-// The emitter jumps to the light; a view-test box moves along with it.
-void followLight(ParticleSystem& system, const Light& light);
+// The emitter jumps to the light's position; a view-test box moves along with it.
+void followLight(ParticleSystem& system, const Vec3& lightPosition);
 
 // lifetime + randomLifetime - 1 without wrapping: the life a particle can be born with.
 int32_t particleMaxLife(const ParticleSystem& system);
@@ -31,6 +33,11 @@ int32_t particleCatchUpFrames(const ParticleSystem& system, int32_t frames);
 // every particle whose life drops below 1.
 void stepParticles(ParticleSystem& system);
 
-// Whether the view-test box of a system may reach the screen under the current
-// matrices and viewport. Systems without the view-test flag always pass.
-bool particleBoxVisible(const ParticleSystem& system);
+// Whether the view-test box of a system may reach the screen in the view. Systems
+// without the view-test flag always pass.
+bool particleBoxVisible(const ParticleSystem& system, const FrameView& view);
+// Runs `frames` particle updates (at most a lifetime's worth).
+void advanceParticles(ParticleSystem& system, int32_t frames);
+// Every enabled system of the scene whose box passes, as quads facing the camera,
+// under the view matrix OpenGL holds.
+void drawParticleSystems(Scene& scene, const FrameView& view);

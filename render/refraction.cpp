@@ -8,22 +8,26 @@
 
 #include "core/graphics.h"
 #include "core/rounding.h"
-#include "render/scene_effects.h"
 
 namespace {
 
 int32_t maxTexture() { return GlCaps.maxTextureSize > 0 ? GlCaps.maxTextureSize : MaxTextureSizeCap; }
 
-// Object to window coordinates with the current matrices, as gluProject does it
-// (in double, failing when w is 0), without its per-call matrix reads.
+// Object to window coordinates, as gluProject does it (in double, failing when w is
+// 0), with projection x modelview multiplied once for all the vertices.
 struct Projector {
     double m[16], p[16];
-    GLint vp[4];
+    int32_t vp[4];
     double pm[16];  // projection x modelview
-    Projector() {
-        glGetDoublev(GL_MODELVIEW_MATRIX, m);
-        glGetDoublev(GL_PROJECTION_MATRIX, p);
-        glGetIntegerv(GL_VIEWPORT, vp);
+    Projector(const Matrix4& modelview, const FrameView& view) {
+        for (int i = 0; i < 16; ++i) {
+            m[i] = modelview.m[i];
+            p[i] = view.projection.m[i];
+        }
+        vp[0] = view.viewport.x;
+        vp[1] = view.viewport.y;
+        vp[2] = view.viewport.width;
+        vp[3] = view.viewport.height;
         for (int c = 0; c < 4; ++c)
             for (int r = 0; r < 4; ++r) {
                 double s = 0;
@@ -97,9 +101,9 @@ void copyScreenToTexture(int32_t x, int32_t y, int32_t width, int32_t height, GL
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y, x, y, std::min(width, limit), std::min(height, limit));
 }
 
-void computeRefraction(Object& o) {
+void computeRefraction(Object& o, const Matrix4& modelview, const FrameView& view) {
     if (!GlCaps.dot3) return;
-    const Projector proj;
+    const Projector proj(modelview, view);
     const int32_t winW = proj.vp[2], winH = proj.vp[3];
     const int32_t maxSize = maxTexture();
     const std::array<int32_t, 2> own = textureSize(o.refractTexture);
@@ -138,5 +142,3 @@ void computeRefraction(Object& o) {
         o.texCoords[i * 2 + 1] = ok ? w.y / th : 0.0f;
     }
 }
-
-void updateRefraction(Object& o, const Scene&, int32_t, const LightTable&) { computeRefraction(o); }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "render/frame_view.h"
 #include "render/scene.h"
 
 // The screen copy is never larger than this on either side.
@@ -35,5 +36,5 @@ std::array<int32_t, 2> refractionTextureSize(int32_t windowW, int32_t windowH, b
 void copyScreenToTexture(int32_t x, int32_t y, int32_t width, int32_t height, GLuint texture);
 
 // The screen copy, refractShift and the screen-projected coordinates of one object
-// under the current matrices and viewport.
-void computeRefraction(Object& object);
+// under a modelview matrix with the view's projection and viewport.
+void computeRefraction(Object& object, const Matrix4& modelview, const FrameView& view);

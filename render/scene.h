@@ -4,34 +4,16 @@
 // timeline changes fields while playing and the renderer draws from them.
 // Plain records; every array owns its storage.
 #pragma once
-#include <GL/gl.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "render/frame_view.h"
+#include "render/gl_values.h"
 #include "render/keytrack.h"
+#include "render/scene_limits.h"
 #include "render/vecmath.h"
-
-// Names are stored cut to this many bytes.
-constexpr size_t MaxRecordName = 255;
-// Lights beyond this many in a model file are ignored.
-constexpr int32_t MaxSceneLights = 8;
-// Vertex frames (VERTEXFX, MORPH) and fur snapshots share this many slots per object.
-constexpr int32_t MaxVertexFrames = 50;
-// Edge entries carry 16-bit face numbers; 0xFFFD..0xFFFF mark open edges.
-constexpr uint16_t OpenEdgeMark = 0xFFFD;
-constexpr int32_t MaxEdgeListFaces = 65533;
-// Particles of one system: definition counts are held to 0..MaxSystemParticles, and
-// every loop over particles is bounded by it.
-constexpr int32_t MaxSystemParticles = 20000;
-// Flex curve points per control edge: held to MinFlexSubdivisions..MaxFlexSubdivisions.
-constexpr int32_t MinFlexSubdivisions = 3;
-constexpr int32_t MaxFlexSubdivisions = 33;
-
-// The diagonal unit normal given to degenerate faces and zero normal sums.
-constexpr float DiagonalNormal = 0.57735f;
 
 // One edge of a face: `other` is the face across it, or OpenEdgeMark + k when edge k
 // of `face` (corner k to corner k + 1) has no neighbour.
@@ -125,8 +107,8 @@ struct Object {
     std::array<float, 3> copySpacing{};
     float copyTextureScale = 0.0f;
     bool blended = false;
-    GLenum blendSrc = GL_SRC_ALPHA;
-    GLenum blendDst = GL_ONE;
+    GlEnum blendSrc = GlValue::SrcAlpha;
+    GlEnum blendDst = GlValue::One;
     bool flex = false;
     float flexStiffness = 0.0f;
     float flexEdgeDamping = 0.0f;
@@ -140,20 +122,20 @@ struct Object {
     bool flexBoxCollider = true;
     bool flexNoCollision = false;
     bool toon = false;
-    GLuint toonRamp = 0;
-    GLenum toonTextureEnv = GL_MODULATE;
-    GLenum toonBlendSrc = GL_DST_COLOR;
-    GLenum toonBlendDst = GL_SRC_COLOR;
+    GlName toonRamp = 0;
+    GlEnum toonTextureEnv = GlValue::Modulate;
+    GlEnum toonBlendSrc = GlValue::DstColor;
+    GlEnum toonBlendDst = GlValue::SrcColor;
     bool textured = true;
-    GLuint texture = 0;
-    GLenum textureEnv = GL_MODULATE;
+    GlName texture = 0;
+    GlEnum textureEnv = GlValue::Modulate;
     bool refractMapped = false;
-    GLuint refractTexture = 0;
+    GlName refractTexture = 0;
     float refractOffset = 0.0f;
-    GLenum refractTextureEnv = GL_REPLACE;
+    GlEnum refractTextureEnv = GlValue::Replace;
     bool furMapped = false;
-    GLuint furTexture = 0;
-    GLenum furTextureEnv = GL_MODULATE;
+    GlName furTexture = 0;
+    GlEnum furTextureEnv = GlValue::Modulate;
     int32_t furLayers = 0;
     float furLength = 0.0f;
     float furTipAlpha = 0.0f;
@@ -162,19 +144,19 @@ struct Object {
     std::array<float, 3> furLayerScale{};         // non-zero only while fur shells are drawn
     std::array<float, 3> furLayerDisplacement{};  // likewise
     bool glossMapped = false;
-    GLuint glossTexture = 0;
-    GLenum glossTextureEnv = GL_MODULATE;
+    GlName glossTexture = 0;
+    GlEnum glossTextureEnv = GlValue::Modulate;
     bool bumpMapped = false;
-    GLuint bumpTexture = 0;
-    GLenum bumpTextureEnv = GL_REPLACE;
-    GLuint bumpTexture2 = 0;
-    GLenum bumpTexture2Env = GL_REPLACE;
+    GlName bumpTexture = 0;
+    GlEnum bumpTextureEnv = GlValue::Replace;
+    GlName bumpTexture2 = 0;
+    GlEnum bumpTexture2Env = GlValue::Replace;
     std::vector<uint8_t> bumpPicture;  // RGBA
     int32_t bumpPictureWidth = 0;
     int32_t bumpPictureHeight = 0;
     bool envMapped = false;
-    GLuint envTexture = 0;
-    GLenum envTextureEnv = GL_REPLACE;
+    GlName envTexture = 0;
+    GlEnum envTextureEnv = GlValue::Replace;
     int32_t envLinear = 0;  // 0: sphere-like non-linear mapping
     std::array<float, 4> envPlaneS{};
     std::array<float, 4> envPlaneT{};
@@ -219,7 +201,6 @@ struct Camera {
     float roll = 0.0f;
     float lens = 0.0f;
     float zScale = 1.0f;
-    Vec3 up{0.0f, 0.0f, -1.0f};  // the up vector the camera set-up last looked with
     KeyTrack positionTrack;
     KeyTrack targetTrack;
     KeyTrack rollTrack;  // value in x
@@ -237,18 +218,15 @@ struct Light {
     std::array<float, 3> colour{};
     KeyTrack positionTrack;
     float glowSize = 1.0f;
-    float flareIntensity = 1.0f;
     float pulseFrequency = 0.0f;
     float pulsePhase = 0.0f;
     float pulseAmplitude = 0.0f;
     Vec3 velocity;
     std::vector<Attractor> attractors;
-    bool onScreen = true;
-    Vec3 screenPosition;  // window x, y from the viewport centre, and depth
-    GLuint streakTexture = 0;
-    GLuint glowTexture = 0;
-    GLenum streakTextureEnv = GL_MODULATE;
-    GLenum glowTextureEnv = GL_MODULATE;
+    GlName streakTexture = 0;
+    GlName glowTexture = 0;
+    GlEnum streakTextureEnv = GlValue::Modulate;
+    GlEnum glowTextureEnv = GlValue::Modulate;
 };
 
 struct Particle {
@@ -272,16 +250,26 @@ struct ParticleSystem {
     Vec3 velocity;
     Vec3 gravity;
     std::array<float, 3> colour{};  // negative c: random in [0, -c)
-    GLenum blendSrc = GL_SRC_ALPHA;
-    GLenum blendDst = GL_ONE;
+    GlEnum blendSrc = GlValue::SrcAlpha;
+    GlEnum blendDst = GlValue::One;
     bool viewTest = false;
     bool enabled = true;
     bool invertGrowth = false;
     bool drawn = false;  // written by the particle drawing: drawn (not disabled or culled) in its scene's last draw
     std::array<Vec3, 8> corners{};
-    GLuint texture = 0;
-    GLenum textureEnv = GL_MODULATE;
+    GlName texture = 0;
+    GlEnum textureEnv = GlValue::Modulate;
 };
+
+// What the renderer found the last time it drew a scene: the frame view, for
+// inspection, and the flares' fading, which carries over from frame to frame.
+// Written by the renderer only.
+struct SceneFrame {
+    bool drawn = false;
+    FrameView view;
+    std::array<float, MaxSceneLights> flareIntensity{1, 1, 1, 1, 1, 1, 1, 1};
+};
+static_assert(MaxSceneLights == 8, "flareIntensity starts at 1 for every light");
 
 struct Scene {
     std::string name;
@@ -303,10 +291,16 @@ struct Scene {
     bool fogOn = false;
     float shadowStrength = 0.5f;
     int32_t terrainIndex = -1;
+    SceneFrame lastFrame;
 };
 
 // Every scene of the production, in definition order; filled by loading stage 2.
 extern std::vector<Scene> SceneList;
+
+// The scene's active camera, or null when its index names none.
+const Camera* activeCamera(const Scene& scene);
+// The lights in use: the scene's, at most MaxSceneLights.
+int32_t sceneLightCount(const Scene& scene);
 
 // The eight corners of a box in the order the renderer reads them: (min x, min y,
 // min z), (min x, min y, max z), (max x, min y, min z), ... (max x, max y, max z).

@@ -7,7 +7,14 @@
 #include <algorithm>
 
 #include "core/rounding.h"
-#include "render/scene_effects.h"
+#include "render/flares.h"
+#include "render/flex_step.h"
+#include "render/fur_shells.h"
+#include "render/object_renderer.h"
+#include "render/object_transform.h"
+#include "render/particles.h"
+#include "render/shadows.h"
+#include "render/terrain_draw.h"
 
 namespace {
 
@@ -42,25 +49,20 @@ void restoreEntryState(const EntryState& s) {
     glBlendFunc(GLenum(s.blendSrc), GLenum(s.blendDst));
 }
 
-bool sceneLit(const Scene& scene) { return scene.ambientOn && !scene.lights.empty(); }
-
-size_t lightCount(const Scene& scene) { return std::min(scene.lights.size(), size_t(MaxSceneLights)); }
-
-void setLighting(const Scene& scene, int32_t frame) {
+void setLighting(const Scene& scene, const FrameView& view) {
     const GLfloat ambient[4] = {scene.ambient[0], scene.ambient[1], scene.ambient[2], 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
     for (int i = 0; i < MaxSceneLights; ++i) glDisable(GLenum(GL_LIGHT0 + i));
-    if (!sceneLit(scene)) {
+    if (!view.lit) {
         glDisable(GL_LIGHTING);
         return;
     }
     glEnable(GL_LIGHTING);
     const GLfloat black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i < lightCount(scene); ++i) {
+    for (int32_t i = 0; i < view.lightCount; ++i) {
         const GLenum id = GLenum(GL_LIGHT0 + i);
-        const std::array<float, 4> diffuse = pulsedLightColour(scene.lights[i], frame);
         glEnable(id);
-        glLightfv(id, GL_DIFFUSE, diffuse.data());
+        glLightfv(id, GL_DIFFUSE, view.lights[size_t(i)].colour.data());
         glLightfv(id, GL_AMBIENT, black);
         glLightfv(id, GL_SPECULAR, white);
     }
@@ -79,9 +81,13 @@ void setFog(const Scene& scene) {
     glFogf(GL_FOG_END, scene.fogEnd);
 }
 
-const Camera* activeCamera(const Scene& scene) {
-    if (scene.activeCamera < 0 || size_t(scene.activeCamera) >= scene.cameras.size()) return nullptr;
-    return &scene.cameras[size_t(scene.activeCamera)];
+// The lights' positions, handed over under the view matrix OpenGL holds.
+void setLightPositions(const FrameView& view) {
+    for (int32_t i = 0; i < view.lightCount; ++i) {
+        const Vec3& p = view.lights[size_t(i)].position;
+        const GLfloat position[4] = {p.x, p.y, p.z, 1.0f};
+        glLightfv(GLenum(GL_LIGHT0 + i), GL_POSITION, position);
+    }
 }
 
 void stepSoftBodies(Scene& scene, int32_t frame, int32_t previousFrame) {
@@ -97,19 +103,21 @@ void stepSoftBodies(Scene& scene, int32_t frame, int32_t previousFrame) {
 }
 
 // Draws object i at one copy offset; soft bodies are already in scene space.
-void drawPlaced(Scene& scene, int32_t i, int32_t frame, const LightTable& lights, const Vec3& offset) {
+void drawPlaced(Scene& scene, int32_t i, const FrameView& view, const LightTable& lights, const Vec3& offset) {
     Object& o = scene.objects[size_t(i)];
+    Matrix4 modelview = view.view;
+    matrixTranslate(modelview, offset.x, offset.y, offset.z);
+    if (!o.flex) multiplyObjectTransform(modelview, scene, i, view.frame, true);
     glPushMatrix();
-    glTranslatef(offset.x, offset.y, offset.z);
-    if (!o.flex) applyObjectTransform(scene, i, frame, true, false);
-    drawObject(o, scene, frame, lights);
+    glLoadMatrixf(modelview.m);
+    drawObject(o, view, modelview, view.frame, lights);
     glPopMatrix();
 }
 
 bool needsLightTable(const Object& o) { return o.bumpMapped || o.toon || o.castsShadow; }
 
 // An opaque object with its COPY grid; the texture matrix tiles the texture over the grid.
-void drawWithCopies(Scene& scene, int32_t i, int32_t frame, const EntryState& entry) {
+void drawWithCopies(Scene& scene, int32_t i, const FrameView& view, const EntryState& entry) {
     Object& o = scene.objects[size_t(i)];
     const bool tile = o.copyTextureScale != 0.0f;
     const CopyAxis ax = copyAxis(o.copyCount[0], o.copyTextureScale);
@@ -132,9 +140,9 @@ void drawWithCopies(Scene& scene, int32_t i, int32_t frame, const EntryState& en
                     glMatrixMode(GL_MODELVIEW);
                 }
                 LightTable lights{};
-                if (needsLightTable(o)) lights = computeLocalLightPositions(scene, i, frame, offset);
+                if (needsLightTable(o)) lights = localLightPositions(scene, view, i, view.frame, offset);
                 restoreEntryState(entry);
-                drawPlaced(scene, i, frame, lights, offset);
+                drawPlaced(scene, i, view, lights, offset);
                 if (tile) {
                     glMatrixMode(GL_TEXTURE);
                     glPopMatrix();
@@ -151,7 +159,7 @@ struct PassesNeeded {
     bool refraction = false;
 };
 
-PassesNeeded opaquePass(Scene& scene, int32_t frame, const EntryState& entry) {
+PassesNeeded opaquePass(Scene& scene, const FrameView& view, const EntryState& entry) {
     PassesNeeded need;
     for (size_t i = 0; i < scene.objects.size(); ++i) {
         const Object& o = scene.objects[i];
@@ -161,20 +169,20 @@ PassesNeeded opaquePass(Scene& scene, int32_t frame, const EntryState& entry) {
             continue;
         }
         if (o.furMapped) need.blended = true;
-        drawWithCopies(scene, int32_t(i), frame, entry);
+        drawWithCopies(scene, int32_t(i), view, entry);
     }
     return need;
 }
 
-void blendedPass(Scene& scene, int32_t frame, const EntryState& entry) {
-    if (sceneLit(scene)) glEnable(GL_LIGHTING);
+void blendedPass(Scene& scene, const FrameView& view, const EntryState& entry) {
+    if (view.lit) glEnable(GL_LIGHTING);
     for (size_t i = 0; i < scene.objects.size(); ++i) {
         Object& o = scene.objects[i];
         if (o.isDummy || !(o.blended || (o.furMapped && o.visible))) continue;
         LightTable lights{};
-        if (o.bumpMapped || o.toon) lights = computeLocalLightPositions(scene, int32_t(i), frame, Vec3{});
+        if (o.bumpMapped || o.toon) lights = localLightPositions(scene, view, int32_t(i), view.frame, Vec3{});
         if (o.furMapped) {
-            drawFurLayers(scene, int32_t(i), frame, lights);
+            drawFurShells(scene, int32_t(i), view, lights);
             continue;
         }
         restoreEntryState(entry);
@@ -185,7 +193,7 @@ void blendedPass(Scene& scene, int32_t frame, const EntryState& entry) {
         // Additive objects would brighten towards the fog colour: they stay unfogged.
         if (scene.fogOn && o.blendSrc != GL_ONE) glEnable(GL_FOG);
         else glDisable(GL_FOG);
-        drawPlaced(scene, int32_t(i), frame, lights, Vec3{});
+        drawPlaced(scene, int32_t(i), view, lights, Vec3{});
     }
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
@@ -194,33 +202,34 @@ void blendedPass(Scene& scene, int32_t frame, const EntryState& entry) {
     glDisable(GL_LIGHTING);
 }
 
-void particlesAndFlares(Scene& scene, int32_t frame, int32_t previousFrame) {
+void particlesAndFlares(Scene& scene, const FrameView& view) {
+    const int32_t frame = view.frame, previousFrame = view.previousFrame;
     if (frame > previousFrame) {
         for (ParticleSystem& system : scene.particleSystems) {
-            for (size_t l = 0; l < lightCount(scene); ++l)
-                if (scene.lights[l].name == system.name) moveParticleEmitter(system, scene.lights[l]);
+            for (int32_t l = 0; l < view.lightCount; ++l)
+                if (scene.lights[size_t(l)].name == system.name) followLight(system, view.lights[size_t(l)].position);
             advanceParticles(system, frame - previousFrame);
         }
     }
     glPushMatrix();
-    drawParticleSystems(scene);
+    drawParticleSystems(scene, view);
     glPopMatrix();
     glPushMatrix();
     // Going back in time neither fades flares in nor out.
-    drawGlowsAndFlares(scene, frame, std::max(0, frame - previousFrame));
+    drawGlowsAndFlares(scene, view, std::max(0, frame - previousFrame), scene.lastFrame.flareIntensity);
     glPopMatrix();
 }
 
-void refractionPass(Scene& scene, int32_t frame, const EntryState& entry) {
-    if (sceneLit(scene)) glEnable(GL_LIGHTING);
+void refractionPass(Scene& scene, const FrameView& view, const EntryState& entry) {
+    if (view.lit) glEnable(GL_LIGHTING);
     for (size_t i = 0; i < scene.objects.size(); ++i) {
         Object& o = scene.objects[i];
         // Blended refracting objects were drawn with the blended ones.
         if (!o.refractMapped || o.blended || o.isDummy) continue;
         LightTable lights{};
-        if (o.bumpMapped || o.toon) lights = computeLocalLightPositions(scene, int32_t(i), frame, Vec3{});
+        if (o.bumpMapped || o.toon) lights = localLightPositions(scene, view, int32_t(i), view.frame, Vec3{});
         restoreEntryState(entry);
-        drawPlaced(scene, int32_t(i), frame, lights, Vec3{});
+        drawPlaced(scene, int32_t(i), view, lights, Vec3{});
     }
     glDisable(GL_LIGHTING);
 }
@@ -240,35 +249,33 @@ CopyAxis copyAxis(float count, float copyTextureScale) {
 
 void renderScene(Scene& scene, int32_t frame, int32_t previousFrame) {
     const EntryState entry = saveEntryState();
-    setLighting(scene, frame);
+    const FrameView view = frameViewFromGl(scene, frame, previousFrame);
+    setLighting(scene, view);
     setFog(scene);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    setupCamera(scene, frame);
-
-    glPushMatrix();
-    placeLights(scene, frame);
-    glPopMatrix();
+    glLoadMatrixf(view.view.m);
+    setLightPositions(view);
 
     // The terrain is placed around the camera's eye; without a camera there is none.
-    const Camera* camera = activeCamera(scene);
-    if (scene.terrainIndex >= 0 && camera) {
-        drawTerrain(scene.terrainIndex, frame, camera->position);
+    if (scene.terrainIndex >= 0 && view.hasCamera) {
+        drawTerrain(scene.terrainIndex, view);
         restoreEntryState(entry);
     }
 
     stepSoftBodies(scene, frame, previousFrame);
-    const PassesNeeded need = opaquePass(scene, frame, entry);
+    const PassesNeeded need = opaquePass(scene, view, entry);
     glDisable(GL_FOG);
-    if (scene.shadow) drawShadows(scene, frame);
-    if (need.blended) blendedPass(scene, frame, entry);
+    if (scene.shadow) shadowPass(scene, view);
+    if (need.blended) blendedPass(scene, view, entry);
 
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
-    particlesAndFlares(scene, frame, previousFrame);
-    if (need.refraction) refractionPass(scene, frame, entry);
+    particlesAndFlares(scene, view);
+    if (need.refraction) refractionPass(scene, view, entry);
     restoreEntryState(entry);
+    scene.lastFrame.drawn = true;
+    scene.lastFrame.view = view;
 }

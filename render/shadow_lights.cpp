@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 
-#include "render/scene_effects.h"
 #include "render/shadows.h"
 
 namespace {
@@ -21,8 +20,6 @@ constexpr std::array<std::array<int, 3>, 12> BoxTriangles = {{{4, 2, 0},
                                                               {5, 6, 4},
                                                               {5, 7, 6}}};
 
-int32_t lightCount(const Scene& scene) { return int32_t(std::min(scene.lights.size(), size_t(MaxSceneLights))); }
-
 // Does the line from the screen centre to the light cross the projected box? Then the
 // viewer looks at the light through the caster and may stand in its shadow volume.
 bool centreLineCrossesBox(const Object& o, const Vec3& lightOnScreen) {
@@ -40,13 +37,9 @@ bool centreLineCrossesBox(const Object& o, const Vec3& lightOnScreen) {
 float screenDot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y; }
 float screenLengthSquared(const Vec3& a) { return a.x * a.x + a.y * a.y; }
 
-// The caster offscreenShadowNeeded has just decided for; the renderer updates its
-// masks right after, and they must keep that decision instead of the visible one.
-const Object* DecidedOffscreen = nullptr;
-
 }  // namespace
 
-void decideShadowLights(Object& o, const Scene& scene) {
+void decideShadowLights(Object& o, const FrameView& view) {
     o.lightShadows.fill(false);
     if (!o.frustumTest) {
         o.lightShadows.fill(true);
@@ -59,15 +52,15 @@ void decideShadowLights(Object& o, const Scene& scene) {
         (c.z >= 0.0f ? front : behind) = true;
     }
     if (right && left && top && bottom && front && behind) return;
-    for (int32_t i = 0; i < lightCount(scene); ++i)
-        o.lightShadows[size_t(i)] = !centreLineCrossesBox(o, scene.lights[size_t(i)].screenPosition);
+    for (int32_t i = 0; i < view.lightCount; ++i)
+        o.lightShadows[size_t(i)] = !centreLineCrossesBox(o, view.lights[size_t(i)].screenPosition);
 }
 
-bool offscreenCasterNeeded(Object& o, const Scene& scene) {
+bool offscreenCasterNeeded(Object& o, const FrameView& view) {
     o.lightShadows.fill(false);
     bool any = false;
-    for (int32_t i = 0; i < lightCount(scene); ++i) {
-        const Light& light = scene.lights[size_t(i)];
+    for (int32_t i = 0; i < view.lightCount; ++i) {
+        const PlacedLight& light = view.lights[size_t(i)];
         const Vec3& l = light.screenPosition;
         if (light.onScreen) continue;
         if (std::all_of(o.cornerScreen.begin(), o.cornerScreen.end(),
@@ -99,16 +92,4 @@ void updateFaceLightMasks(Object& o, const LightTable& lights, int32_t lightCoun
             o.faceFlags[f] = facing ? uint16_t(o.faceFlags[f] | bit) : uint16_t(o.faceFlags[f] & ~bit);
         }
     }
-}
-
-bool offscreenShadowNeeded(Object& object, const Scene& scene) {
-    const bool needed = offscreenCasterNeeded(object, scene);
-    DecidedOffscreen = needed ? &object : nullptr;
-    return needed;
-}
-
-void updateShadowMasks(Object& object, const Scene& scene, int32_t, const LightTable& lights) {
-    if (DecidedOffscreen == &object) DecidedOffscreen = nullptr;
-    else decideShadowLights(object, scene);
-    updateFaceLightMasks(object, lights, lightCount(scene));
 }

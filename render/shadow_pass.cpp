@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "render/scene_effects.h"
-#include "render/scene_pass.h"
-#include "render/shadows.h"
+#include "render/object_transform.h"
 #include "render/screen_quad.h"
+#include "render/shadows.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ void darken(float strength) {
 
 }  // namespace
 
-void countShadowVolumes(Scene& scene, int32_t frame, int32_t lightIndex) {
+void countShadowVolumes(Scene& scene, const FrameView& view, int32_t lightIndex) {
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT |
                  GL_POLYGON_BIT | GL_TRANSFORM_BIT);
     glMatrixMode(GL_MODELVIEW);
@@ -58,18 +57,19 @@ void countShadowVolumes(Scene& scene, int32_t frame, int32_t lightIndex) {
     glStencilMask(~0u);
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 1, ~0u);
-    const int32_t lightCount = int32_t(std::min(scene.lights.size(), size_t(MaxSceneLights)));
     for (size_t i = 0; i < scene.objects.size(); ++i) {
         Object& o = scene.objects[i];
         if (!o.castsShadow || !o.visible || o.isDummy) continue;
         // Each caster throws its shadow once, from its own place: COPY grids do not.
-        const LightTable lights = computeLocalLightPositions(scene, int32_t(i), frame, Vec3{});
+        const LightTable lights = localLightPositions(scene, view, int32_t(i), view.frame, Vec3{});
         // The renderer left the face bits of the last copy it drew, whose lights sit
         // elsewhere; the silhouette must come from the lights the volume is drawn with.
-        updateFaceLightMasks(o, lights, lightCount);
+        updateFaceLightMasks(o, lights, view.lightCount);
         glPushMatrix();
         // A soft body's vertices are in scene space already, like its light table.
-        if (!o.flex) applyObjectTransform(scene, int32_t(i), frame, true, false);
+        Matrix4 modelview = view.view;
+        if (!o.flex) multiplyObjectTransform(modelview, scene, int32_t(i), view.frame, true);
+        glLoadMatrixf(modelview.m);
         glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
         drawShadowVolume(scene, int32_t(i), lights, lightIndex);
         glFrontFace(GL_CW);
@@ -81,7 +81,7 @@ void countShadowVolumes(Scene& scene, int32_t frame, int32_t lightIndex) {
     glPopAttrib();
 }
 
-void shadowPass(Scene& scene, int32_t frame) {
+void shadowPass(Scene& scene, const FrameView& view) {
     if (!scene.shadow || !stencilAvailable()) return;
     // Everything changed here goes back as it was found.
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT |
@@ -95,17 +95,14 @@ void shadowPass(Scene& scene, int32_t frame) {
     glClearStencil(0);
     glEnable(GL_STENCIL_TEST);
 
-    const int32_t lights = int32_t(std::min(scene.lights.size(), size_t(MaxSceneLights)));
-    const int32_t rounds = scene.addShadow ? lights : 1;
+    const int32_t rounds = scene.addShadow ? view.lightCount : 1;
     for (int32_t r = 0; r < rounds; ++r) {
         // The first round finds the stencil buffer cleared by the timeline.
         if (r > 0) glClear(GL_STENCIL_BUFFER_BIT);
-        countShadowVolumes(scene, frame, scene.addShadow ? r : -1);
+        countShadowVolumes(scene, view, scene.addShadow ? r : -1);
         darken(scene.shadowStrength);
     }
     // Left at 0 as found, so a second shadowed scene in the same frame starts clean.
     if (rounds > 0) glClear(GL_STENCIL_BUFFER_BIT);
     glPopAttrib();
 }
-
-void drawShadows(Scene& scene, int32_t frame) { shadowPass(scene, frame); }

@@ -103,7 +103,7 @@ int32_t drawShadowVolume(const Scene& scene, int32_t objectIndex, const LightTab
     // A mesh too large for an edge list has none, and so no shadow.
     if (o.isDummy || !o.visible || o.edges.empty()) return 0;
     const CasterMesh mesh(o);
-    const int32_t count = int32_t(std::min(scene.lights.size(), size_t(MaxSceneLights)));
+    const int32_t count = sceneLightCount(scene);
     const int32_t first = lightIndex < 0 ? 0 : lightIndex;
     const int32_t last = lightIndex < 0 ? count - 1 : std::min(lightIndex, count - 1);
     int32_t quads = 0;

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "render/object_renderer.h"
+#include "render/frame_view.h"
 #include "render/scene.h"
 
 // How far silhouette edges are pulled away from the light, in object units.
@@ -17,11 +17,11 @@ constexpr uint16_t faceLightBit(int32_t light) { return uint16_t(1u << (15 - lig
 // A visible caster: fills lightShadows from its projected box (cornerScreen) and the
 // lights' screen positions. Casters without a frustum test throw every shadow; a box
 // spanning the screen centre on both axes and reaching behind the near plane throws none.
-void decideShadowLights(Object& object, const Scene& scene);
+void decideShadowLights(Object& object, const FrameView& view);
 
 // A caster outside the view: fills lightShadows with the lights whose shadow of it
 // may still reach the screen, and says whether there is any.
-bool offscreenCasterNeeded(Object& object, const Scene& scene);
+bool offscreenCasterNeeded(Object& object, const FrameView& view);
 
 // Rewrites bit 15 - i of every face's faceFlags for each light i in lightShadows:
 // set when the face looks at the light (given in the object's local space).
@@ -36,10 +36,10 @@ int32_t drawShadowVolume(const Scene& scene, int32_t objectIndex, const LightTab
 // One round of counting: the volumes of every visible caster (for light lightIndex, or
 // all lights when < 0) added into the stencil buffer, front sides up and back sides
 // down, with colour and depth left alone. GL state is put back.
-void countShadowVolumes(Scene& scene, int32_t frame, int32_t lightIndex);
+void countShadowVolumes(Scene& scene, const FrameView& view, int32_t lightIndex);
 
 // The scene's shadows: the volumes of every visible caster into the stencil buffer,
 // then a black quad of alpha shadowStrength wherever the count is not 0; one round per
 // light with addShadow. The first round counts on a stencil buffer cleared to 0.
 // Without stencil bits nothing is drawn (and a note says so once).
-void shadowPass(Scene& scene, int32_t frame);
+void shadowPass(Scene& scene, const FrameView& view);

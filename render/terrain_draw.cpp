@@ -4,7 +4,7 @@
 #include <GL/gl.h>
 
 #include "render/object_renderer.h"
-#include "render/scene_effects.h"
+#include "render/terrain_draw.h"
 #include "render/terrain_refine.h"
 
 namespace {
@@ -12,22 +12,23 @@ namespace {
 // Reused from frame to frame so the markers are not reallocated each time.
 TerrainRefinement Markers;
 
-TerrainView currentView(const Vec3& eye) {
+TerrainView terrainView(const FrameView& view) {
     TerrainView v;
-    v.eye = eye;
-    glGetDoublev(GL_MODELVIEW_MATRIX, v.modelview.data());
-    glGetDoublev(GL_PROJECTION_MATRIX, v.projection.data());
-    GLint vp[4] = {};
-    glGetIntegerv(GL_VIEWPORT, vp);
-    v.viewport = {vp[0], vp[1], vp[2], vp[3]};
+    v.eye = view.camera.eye;
+    for (size_t i = 0; i < 16; ++i) {
+        v.modelview[i] = view.view.m[i];
+        v.projection[i] = view.projection.m[i];
+    }
+    v.viewport = {view.viewport.x, view.viewport.y, view.viewport.width, view.viewport.height};
     return v;
 }
 
-// One object under the current matrix; a blended one with its own factors, no
+// One object under a modelview matrix; a blended one with its own factors, no
 // depth writes and both faces, the caller's settings put back afterwards.
-void drawWithBlend(Object& o, const Scene& scene, int32_t frame) {
+void drawWithBlend(Object& o, const FrameView& view, const Matrix4& modelview) {
+    glLoadMatrixf(modelview.m);
     if (!o.blended) {
-        drawObject(o, scene, frame, LightTable{});
+        drawObject(o, view, modelview, view.frame, LightTable{});
         return;
     }
     GLboolean blend = glIsEnabled(GL_BLEND), cull = glIsEnabled(GL_CULL_FACE), depthMask = GL_TRUE;
@@ -39,7 +40,7 @@ void drawWithBlend(Object& o, const Scene& scene, int32_t frame) {
     glBlendFunc(o.blendSrc, o.blendDst);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    drawObject(o, scene, frame, LightTable{});
+    drawObject(o, view, modelview, view.frame, LightTable{});
     glBlendFunc(GLenum(src), GLenum(dst));
     glDepthMask(depthMask);
     if (!blend) glDisable(GL_BLEND);
@@ -48,7 +49,7 @@ void drawWithBlend(Object& o, const Scene& scene, int32_t frame) {
 
 }  // namespace
 
-void drawTerrain(int32_t terrainIndex, int32_t frame, const Vec3& cameraPosition) {
+void drawTerrain(int32_t terrainIndex, const FrameView& view) {
     if (terrainIndex < 0 || size_t(terrainIndex) >= TerrainList.size()) return;
     LodTerrain& t = TerrainList[size_t(terrainIndex)];
     if (t.sceneIndex < 0 || size_t(t.sceneIndex) >= SceneList.size()) return;
@@ -56,13 +57,21 @@ void drawTerrain(int32_t terrainIndex, int32_t frame, const Vec3& cameraPosition
     if (t.objectIndex < 0 || size_t(t.objectIndex) >= scene.objects.size()) return;
     Object& ground = scene.objects[size_t(t.objectIndex)];
 
-    refineTerrain(t, currentView(cameraPosition), Markers);
+    refineTerrain(t, terrainView(view), Markers);
+    // The terrain's objects belong to its own scene, which is never drawn itself: its
+    // lights are counted but not placed.
+    FrameView own = view;
+    own.lightCount = sceneLightCount(scene);
+    for (int32_t i = 0; i < own.lightCount; ++i) {
+        own.lights[size_t(i)] = PlacedLight{};
+        own.lights[size_t(i)].position = scene.lights[size_t(i)].position;
+    }
     emitTerrain(t, ground, Markers);
     // The mesh is rebuilt around the view every frame: never culled as a whole.
     ground.frustumTest = false;
 
     glPushMatrix();
-    drawWithBlend(ground, scene, frame);
+    drawWithBlend(ground, own, view.view);
     glPopMatrix();
 
     // The terrain object is the scene's last; instances show only the model's.
@@ -70,10 +79,11 @@ void drawTerrain(int32_t terrainIndex, int32_t frame, const Vec3& cameraPosition
     for (int32_t i = 0; i < t.instanceCount; ++i) {
         const TerrainInstance& in = t.instances[size_t(i)];
         if (in.object < 0 || in.object >= models) continue;
+        Matrix4 modelview = view.view;
+        matrixTranslate(modelview, in.position.x, in.position.y, in.position.z);
+        matrixRotate(modelview, in.angle, 0.0f, 0.0f, 1.0f);
         glPushMatrix();
-        glTranslatef(in.position.x, in.position.y, in.position.z);
-        glRotatef(in.angle, 0.0f, 0.0f, 1.0f);
-        drawWithBlend(scene.objects[size_t(in.object)], scene, frame);
+        drawWithBlend(scene.objects[size_t(in.object)], own, modelview);
         glPopMatrix();
     }
 }

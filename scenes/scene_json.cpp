@@ -1,9 +1,12 @@
 // JSON of the scene records, one key per line group, numbers exact to the float.
 #include "scenes/scene_json.h"
-#include "core/json_text.h"
+
+#include <GL/gl.h>
 
 #include <cmath>
 #include <cstdio>
+
+#include "core/json_text.h"
 
 namespace {
 
@@ -186,13 +189,13 @@ void object(Json& j, const Object& o) {
     j.close('}');
 }
 
-void light(Json& j, const Light& l) {
+void light(Json& j, const Light& l, float flareIntensity) {
     j.open('{');
     j.put("name", l.name);
     j.put("position", l.position);
     j.put("colour", l.colour);
     j.put("glow_size", double(l.glowSize));
-    j.put("flare_intensity", double(l.flareIntensity));
+    j.put("flare_intensity", double(flareIntensity));
     j.put("pulse_frequency", double(l.pulseFrequency));
     j.put("pulse_phase", double(l.pulsePhase));
     j.put("pulse_amplitude", double(l.pulseAmplitude));
@@ -271,7 +274,8 @@ std::string scenesToJson(const std::vector<Scene>& scenes) {
         for (const Object& o : s.objects) j.element(), object(j, o);
         j.close(']');
         j.beginArray("lights");
-        for (const Light& l : s.lights) j.element(), light(j, l);
+        for (size_t k = 0; k < s.lights.size(); ++k)
+            j.element(), light(j, s.lights[k], k < s.lastFrame.flareIntensity.size() ? s.lastFrame.flareIntensity[k] : 1.0f);
         j.close(']');
         j.beginArray("particle_systems");
         for (const ParticleSystem& p : s.particleSystems) j.element(), particleSystem(j, p);

@@ -1,4 +1,6 @@
 // SCENE3D PARSYS: retuning particle systems, growing or shrinking their particle array.
+#include <GL/gl.h>
+
 #include <algorithm>
 
 #include "core/rounding.h"

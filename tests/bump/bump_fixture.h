@@ -129,6 +129,14 @@ inline void makeBumped(Object& o, GLuint bump, GLuint inverse) {
     o = s.objects[0];
 }
 
+// The modelview matrix `distance` units in front of the camera.
+inline Matrix4 ahead(float distance) {
+    Matrix4 m;
+    glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
+    matrixTranslate(m, 0, 0, -distance);
+    return m;
+}
+
 class BumpTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -175,9 +183,10 @@ protected:
     // The object `distance` units in front of the camera.
     static void drawAhead(Object& o, const Scene& scene, const LightTable& lights = {}, float distance = 4.0f,
                           int32_t frame = 0) {
+        const Matrix4 modelview = ahead(distance);
         glPushMatrix();
-        glTranslatef(0, 0, -distance);
-        drawObject(o, scene, frame, lights);
+        glLoadMatrixf(modelview.m);
+        drawObject(o, frameViewFromGl(scene, frame, frame), modelview, frame, lights);
         glPopMatrix();
     }
 };

@@ -28,13 +28,14 @@ TEST_F(BumpTest, EachCapabilitySetSelectsItsForm) {
 void drawLit(Object& o, const Scene& scene, const Vec3& light) {
     LightTable lights{};
     lights[0] = light;
+    const Matrix4 modelview = ahead(4);
     glPushMatrix();
-    glTranslatef(0, 0, -4);
+    glLoadMatrixf(modelview.m);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     const GLfloat position[4] = {light.x, light.y, light.z, 1};
     glLightfv(GL_LIGHT0, GL_POSITION, position);
-    drawObject(o, scene, 0, lights);
+    drawObject(o, frameViewFromGl(scene, 0, 0), modelview, 0, lights);
     glDisable(GL_LIGHT0);
     glDisable(GL_LIGHTING);
     glPopMatrix();

@@ -113,12 +113,7 @@ protected:
         return o;
     }
     // computeRefraction with the object 4 units ahead.
-    static void refractAhead(Object& o) {
-        glPushMatrix();
-        glTranslatef(0, 0, -4);
-        computeRefraction(o);
-        glPopMatrix();
-    }
+    static void refractAhead(Object& o) { computeRefraction(o, ahead(4), frameViewFromGl(Scene{}, 0, 0)); }
     static Vec3 project(const Vec3& v) {
         glPushMatrix();
         glTranslatef(0, 0, -4);

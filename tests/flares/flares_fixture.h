@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "render/flares.h"
-#include "render/scene_effects.h"
+#include "render/light_placement.h"
 #include "render/stats.h"
 #include "test_support.h"
 
@@ -26,9 +26,26 @@ inline Scene oneLight(Vec3 position, float intensity, float cameraDistance = 10.
     light.position = position;
     light.colour = {0.8f, 0.8f, 0.8f};
     light.glowSize = 1.0f;
-    light.flareIntensity = intensity;
     scene.lights.push_back(light);
+    scene.lastFrame.flareIntensity[0] = intensity;
     return scene;
+}
+
+// The frame view the glows are drawn in, with the matrices OpenGL holds now: the cases
+// here set the modelview themselves (lights given in eye space under the orthographic
+// projection, or the camera's look with extra moves), and occlusion must be judged
+// under the same matrix the glows are drawn with.
+inline FrameView glView(const Scene& scene, int32_t frame) {
+    FrameView view = frameViewFromGl(scene, frame, frame);
+    glGetFloatv(GL_MODELVIEW_MATRIX, view.view.m);
+    placeLights(scene, view);
+    return view;
+}
+
+// One draw of the glows and flares, the intensities carried from draw to draw in the
+// scene as the pass carries them.
+inline void drawFlares(Scene& scene, int32_t frame, int32_t elapsed) {
+    drawGlowsAndFlares(scene, glView(scene, frame), elapsed, scene.lastFrame.flareIntensity);
 }
 
 class Flares : public ::testing::Test {

@@ -34,7 +34,7 @@ LitBox litPixels() {
 LitBox drawGlowAlone(Scene& scene, int32_t frame) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Flares::perspective(scene);
-    drawGlowsAndFlares(scene, frame, 0);
+    drawFlares(scene, frame, 0);
     return litPixels();
 }
 
@@ -177,7 +177,7 @@ TEST_F(Flares, StateAfterEqualsStateBefore) {
         glColor4f(0.3f, 0.4f, 0.5f, 0.6f);
         glMatrixMode(on ? GL_MODELVIEW : GL_PROJECTION);
         const StateSnapshot before = snapshot();
-        drawGlowsAndFlares(scene, 7, 1);
+        drawFlares(scene, 7, 1);
         const StateSnapshot after = snapshot();
         EXPECT_TRUE(after == before);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

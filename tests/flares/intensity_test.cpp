@@ -61,10 +61,10 @@ TEST_F(Flares, IntensityFollowsTheDepthPixelOverFrames) {
             ortho();
         }
         fillDepth(c.depth, c.column, c.row, c.edgeDepth);
-        for (int i = 0; i < c.calls; ++i) drawGlowsAndFlares(scene, 1 + i, c.elapsed);
-        EXPECT_NEAR(scene.lights[0].flareIntensity, c.want, c.tolerance);
+        for (int i = 0; i < c.calls; ++i) drawFlares(scene, 1 + i, c.elapsed);
+        EXPECT_NEAR(scene.lastFrame.flareIntensity[0], c.want, c.tolerance);
         if (c.tolerance == 0.0f) {
-            EXPECT_EQ(scene.lights[0].flareIntensity, c.want);
+            EXPECT_EQ(scene.lastFrame.flareIntensity[0], c.want);
         }
     }
 }
@@ -75,15 +75,16 @@ TEST_F(Flares, LightsOfOneSceneAreJudgedApart) {
     Light second = scene.lights[0];
     second.position = {50, 50, 0};
     scene.lights.push_back(second);
+    scene.lastFrame.flareIntensity[1] = scene.lastFrame.flareIntensity[0];
     glEnable(GL_SCISSOR_TEST);
     glScissor(40, 40, 24, 24);
     glClearDepth(0.0);
     glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
     glClearDepth(1.0);
-    drawGlowsAndFlares(scene, 1, 1);
-    EXPECT_NEAR(scene.lights[0].flareIntensity, 0.54f, 1e-6f);
-    EXPECT_NEAR(scene.lights[1].flareIntensity, 0.49f, 1e-6f);
+    drawFlares(scene, 1, 1);
+    EXPECT_NEAR(scene.lastFrame.flareIntensity[0], 0.54f, 1e-6f);
+    EXPECT_NEAR(scene.lastFrame.flareIntensity[1], 0.49f, 1e-6f);
 }
 
 // A negative pulse amplitude larger than the glow size: in the trough (frame 1,
@@ -97,12 +98,12 @@ TEST_F(Flares, PulseTroughDrawsNothingAndHoldsTheIntensity) {
     light.pulseFrequency = 0.5f;
     fillDepth(0.0f);
     const uint32_t before = polygonsDrawn;
-    drawGlowsAndFlares(scene, 1, 1);
+    drawFlares(scene, 1, 1);
     EXPECT_EQ(polygonsDrawn, before);
-    EXPECT_EQ(light.flareIntensity, 1.0f);
-    drawGlowsAndFlares(scene, 3, 1);
+    EXPECT_EQ(scene.lastFrame.flareIntensity[0], 1.0f);
+    drawFlares(scene, 3, 1);
     EXPECT_EQ(polygonsDrawn, before + 14u);  // the glow and six streaks, two each
-    EXPECT_NEAR(light.flareIntensity, 0.99f, 1e-6f);
+    EXPECT_NEAR(scene.lastFrame.flareIntensity[0], 0.99f, 1e-6f);
 }
 
 // Scenes the pass may hand over half-filled draw nothing and change nothing.
@@ -115,8 +116,8 @@ TEST_F(Flares, NoCameraOrBadCameraIndexDrawsNothing) {
     negative.activeCamera = -1;
     const uint32_t before = polygonsDrawn;
     for (Scene* s : {&noCamera, &badIndex, &negative}) {
-        drawGlowsAndFlares(*s, 1, 1);
-        EXPECT_EQ(s->lights[0].flareIntensity, 0.5f);
+        drawFlares(*s, 1, 1);
+        EXPECT_EQ(s->lastFrame.flareIntensity[0], 0.5f);
     }
     EXPECT_EQ(polygonsDrawn, before);
 }

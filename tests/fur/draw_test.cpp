@@ -39,7 +39,7 @@ TEST_F(FurDraw, EachShellIsOneObjectDraw) {
         scene.objects = {furry(square(), c.layers)};
         scene.objects[0].screenFactor = c.screenFactor;
         objectsDrawn = 0;
-        drawFurShells(scene, 0, 10, LightTable{});
+        drawFurShells(scene, 0, viewAt(10), LightTable{});
         EXPECT_EQ(objectsDrawn, uint32_t(c.shells));
         EXPECT_EQ(scene.objects[0].furShellsDrawn, c.shells);
         EXPECT_EQ(scene.objects[0].furLayers, c.layers);
@@ -57,7 +57,7 @@ TEST_F(FurDraw, TipAlphaFadesTheOutermostShell) {
         glClear(GL_COLOR_BUFFER_BIT);
         scene.objects = {furry(square(), 1)};
         scene.objects[0].furTipAlpha = c.tipAlpha;
-        drawFurShells(scene, 0, 0, LightTable{});
+        drawFurShells(scene, 0, viewAt(0), LightTable{});
         const auto p = pixelAt(0, 0);
         EXPECT_GE(p[0], c.low);
         EXPECT_LE(p[0], c.high);
@@ -82,7 +82,7 @@ TEST_F(FurDraw, OnlyTextureMappedObjectsShowFur) {
         scene.objects[0].textured = c.textured;
         scene.objects[0].glossMapped = c.glossMapped;
         objectsDrawn = 0;
-        drawFurShells(scene, 0, 0, LightTable{});
+        drawFurShells(scene, 0, viewAt(0), LightTable{});
         EXPECT_EQ(pixelAt(0, 0)[0] > 0, c.lit);
         EXPECT_EQ(objectsDrawn, 4u);
     }
@@ -99,7 +99,7 @@ TEST_F(FurDraw, StateAndObjectArePutBack) {
         glColor4f(0.2f, 0.3f, 0.4f, 0.5f);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        drawFurShells(scene, 0, 5, LightTable{});
+        drawFurShells(scene, 0, viewAt(5), LightTable{});
         const Object& o = scene.objects[0];
         EXPECT_EQ(o.texture, black);
         EXPECT_EQ(o.furTexture, white);
@@ -150,7 +150,7 @@ TEST_F(FurDraw, RigidShellsLagAlongThePositionTrack) {
         o.furLaxity = c.laxity;
         track(o.positionTrack, {{0, {-2, 0, 0}}, {100, {4, 0, 0}}});
         scene.objects = {o};
-        drawFurShells(scene, 0, c.frame, LightTable{});
+        drawFurShells(scene, 0, viewAt(c.frame), LightTable{});
         const int32_t then = rigidFurFrame(1, 1, c.laxity, c.frame);
         Vec3 now, before;
         trackEvaluate(o.positionTrack, c.frame, now);
@@ -183,13 +183,13 @@ TEST_F(FurDraw, SoftBodyShellsTrailItsMotion) {
         EXPECT_EQ(body.furHistory.size(), laxity > 0 ? 10u : 1u);
         for (int32_t frame = 0; frame < 12; ++frame) {
             rebuild(body);
-            drawFurShells(scene, 0, frame, LightTable{});
+            drawFurShells(scene, 0, viewAt(frame), LightTable{});
         }
         for (Vec3& p : body.flexBody.live.points) p.x += 3;
         rebuild(body);
         const std::vector<Vec3> moved = body.vertices;
         glClear(GL_COLOR_BUFFER_BIT);
-        drawFurShells(scene, 0, 12, LightTable{});
+        drawFurShells(scene, 0, viewAt(12), LightTable{});
         EXPECT_GT(pixelAt(3.3f, 0.3f)[0], 0);                 // where it is now
         EXPECT_EQ(pixelAt(0.3f, 0.3f)[0] > 0, laxity > 0);  // where it was
         // The drawn mesh is this frame's again, and the ring moved on by one.
@@ -206,7 +206,7 @@ TEST_F(FurDraw, SoftBodyShellsGrowAboutTheBoxCentreAndBendWithTheDisplacement) {
     rebuild(scene.objects[0]);
     // The body itself, drawn white for the measure.
     scene.objects[0].texture = white;
-    drawObject(scene.objects[0], scene, 0, LightTable{});
+    drawObject(scene.objects[0], viewAt(0), Matrix4{}, 0, LightTable{});
     scene.objects[0].texture = black;
     const auto body = litRectangle();
     ASSERT_GT(body[2], body[0]);
@@ -214,7 +214,7 @@ TEST_F(FurDraw, SoftBodyShellsGrowAboutTheBoxCentreAndBendWithTheDisplacement) {
         SCOPED_TRACE(displacement.x);
         glClear(GL_COLOR_BUFFER_BIT);
         scene.objects[0].furDisplacement = displacement;
-        drawFurShells(scene, 0, 0, LightTable{});
+        drawFurShells(scene, 0, viewAt(0), LightTable{});
         const auto shell = litRectangle();
         const float width = float(body[2] - body[0]), shellWidth = float(shell[2] - shell[0]);
         const float centre = 0.5f * float(body[0] + body[2]), shellCentre = 0.5f * float(shell[0] + shell[2]);
@@ -251,7 +251,7 @@ TEST_F(FurDraw, RingsOfAnySizeStayInRange) {
         ASSERT_EQ(body.furHistory.size(), c.ring);
         const std::vector<Vec3> current = body.vertices;
         for (int32_t frame = 0; frame < 120; ++frame) {
-            drawFurShells(scene, 0, frame, LightTable{});
+            drawFurShells(scene, 0, viewAt(frame), LightTable{});
             ASSERT_GE(body.furHistoryIndex, 0);
             ASSERT_LT(body.furHistoryIndex, int32_t(c.ring));
         }
@@ -262,7 +262,7 @@ TEST_F(FurDraw, RingsOfAnySizeStayInRange) {
     Object o = furry(softTetrahedron(), 20);
     o.furLaxity = 30;
     scene.objects = {o};
-    drawFurShells(scene, 0, 0, LightTable{});
+    drawFurShells(scene, 0, viewAt(0), LightTable{});
     EXPECT_EQ(scene.objects[0].furHistory.size(), 10u);
     EXPECT_EQ(scene.objects[0].furHistoryIndex, 1);
 }

@@ -12,6 +12,7 @@
 #include "render/flex_mesh.h"
 #include "render/fur_history.h"
 #include "render/fur_shells.h"
+#include "render/object_renderer.h"
 #include "render/stats.h"
 #include "test_support.h"
 
@@ -114,6 +115,9 @@ protected:
         o.furLength = 0.1f;
         return o;
     }
+
+    // The scene as the pass sees it at a frame, under the orthographic view set up here.
+    FrameView viewAt(int32_t frame) const { return frameViewFromGl(scene, frame, frame); }
 
     static std::array<uint8_t, 4> pixelAt(float x, float y) {
         std::array<uint8_t, 4> p{};

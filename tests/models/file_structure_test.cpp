@@ -161,7 +161,9 @@ TEST(FileStructure, LightsCamerasAndAmbient) {
     EXPECT_EQ(s.lights[4].colour, (std::array<float, 3>{2, 2, 2}));
     EXPECT_EQ(s.lights[5].colour, (std::array<float, 3>{5, 5, 5}));
     EXPECT_EQ(s.lights[0].glowSize, 1.0f);
-    EXPECT_TRUE(s.lights[0].onScreen);
+    // Nothing has been drawn yet: every flare starts at full brightness.
+    EXPECT_FALSE(s.lastFrame.drawn);
+    EXPECT_EQ(s.lastFrame.flareIntensity[0], 1.0f);
     ASSERT_EQ(s.cameras.size(), 1u);
     EXPECT_EQ(s.cameras[0].position.y, 2.0f);
     EXPECT_EQ(s.cameras[0].target.x, 4.0f);

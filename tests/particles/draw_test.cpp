@@ -9,7 +9,6 @@
 
 #include "render/particle_setup.h"
 #include "render/particles.h"
-#include "render/scene_effects.h"
 #include "render/stats.h"
 #include "test_support.h"
 
@@ -73,6 +72,8 @@ protected:
         s.particleCount = 1;
         return s;
     }
+    // The systems as the scene pass draws them, in the view its camera gives.
+    void draw() { drawParticleSystems(scene, frameViewFromGl(scene, 0, 0)); }
     static std::array<int, 2> project(Vec3 v) {
         GLdouble mv[16], pr[16], x, y, z;
         GLint vp[4];
@@ -92,7 +93,7 @@ protected:
 
 TEST_F(ParticleDraw, QuadLandsWhereProjectionSays) {
     scene.particleSystems.push_back(single({2, 0, 1}));
-    drawParticleSystems(scene);
+    draw();
     EXPECT_EQ(pixelAt({2, 0, 1})[0], 255);
     EXPECT_EQ(pixelAt({2.3f, 0, 1.3f})[1], 255);  // inside the unit quad
     EXPECT_EQ(pixelAt({2.8f, 0, 1})[0], 0);       // beyond its half size
@@ -127,7 +128,7 @@ TEST_F(ParticleDraw, WhatIsDrawnAndCounted) {
         first.corners = c.firstBoxOffScreen ? boxCorners({-1, -30, -1}, {1, -20, 1}) : boxCorners({-3, -1, -1}, {-1, 1, 1});
         if (c.newBorn)
             for (ParticleSystem& s : scene.particleSystems) s.invertGrowth = false;
-        drawParticleSystems(scene);
+        draw();
         EXPECT_EQ(particleSystemsDrawn, c.systems);
         EXPECT_EQ(polygonsDrawn, c.polygons);
         EXPECT_EQ(pixelAt({-2, 0, 0})[0] > 0, c.firstLit);
@@ -144,7 +145,7 @@ TEST_F(ParticleDraw, FogOnlyForAlphaBlendedSystems) {
     scene.fogOn = true;
     scene.particleSystems = {single({-2, 0, 0}), single({2, 0, 0})};
     scene.particleSystems[0].blendDst = GL_ONE_MINUS_SRC_ALPHA;
-    drawParticleSystems(scene);
+    draw();
     const Rgba fogged = pixelAt({-2, 0, 0}), added = pixelAt({2, 0, 0});
     EXPECT_EQ(fogged[0], 255);
     EXPECT_LT(fogged[1], 10);
@@ -152,7 +153,7 @@ TEST_F(ParticleDraw, FogOnlyForAlphaBlendedSystems) {
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene.fogOn = false;
-    drawParticleSystems(scene);
+    draw();
     EXPECT_EQ(pixelAt({-2, 0, 0})[1], 255);
 }
 
@@ -165,7 +166,7 @@ TEST_F(ParticleDraw, LeavesTheStateItFound) {
     scene.fogOn = false;
     scene.particleSystems = {single({0, 0, 0})};
     scene.particleSystems[0].textureEnv = GL_MODULATE;
-    drawParticleSystems(scene);
+    draw();
     EXPECT_EQ(particleSystemsDrawn, 1u);
     EXPECT_TRUE(glIsEnabled(GL_FOG));
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
@@ -193,10 +194,10 @@ TEST_F(ParticleDraw, LeavesTheStateItFound) {
 TEST_F(ParticleDraw, NothingWithoutCamerasOrSystems) {
     scene.particleSystems = {single({2, 0, 1})};
     scene.cameras.clear();
-    drawParticleSystems(scene);
+    draw();
     scene.cameras.push_back(Camera{});
     scene.activeCamera = 5;
-    drawParticleSystems(scene);
+    draw();
     EXPECT_EQ(particleSystemsDrawn, 0u);
     EXPECT_EQ(pixelAt({2, 0, 1})[0], 0);
 }

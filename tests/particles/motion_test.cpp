@@ -8,7 +8,6 @@
 #include "render/particle_setup.h"
 #include "render/particles.h"
 #include "render/random.h"
-#include "render/scene_effects.h"
 
 namespace {
 
@@ -193,7 +192,7 @@ TEST(ParticleFollow, EmitterAndViewTestBoxMoveToTheLight) {
     const std::array<Vec3, 8> corners = s.corners;
     Light light;
     light.position = {4, -2, 3};
-    followLight(s, light);
+    followLight(s, light.position);
     EXPECT_EQ(s.emitter.x, 4.0f);
     EXPECT_EQ(s.emitter.y, -2.0f);
     EXPECT_EQ(s.emitter.z, 3.0f);
@@ -205,7 +204,7 @@ TEST(ParticleFollow, EmitterAndViewTestBoxMoveToTheLight) {
     EXPECT_EQ(s.particles[0].position.x, 10.0f);  // living particles stay where they are
 
     ParticleSystem plain = oneParticle(5, 10, 0);
-    moveParticleEmitter(plain, light);
+    followLight(plain, light.position);
     EXPECT_EQ(plain.emitter.x, 4.0f);
     for (const Vec3& c : plain.corners) EXPECT_EQ(c.x, 0.0f);  // no box, nothing else moves
 }

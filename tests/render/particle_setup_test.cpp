@@ -1,5 +1,6 @@
 // Particle-system set-up: the first spread, the counts it accepts, and the view-test
 // box with its bounded walk.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -147,12 +147,24 @@ protected:
         glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
         return px;
     }
+    static Matrix4 currentModelview() {
+        Matrix4 m;
+        glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
+        return m;
+    }
+    // Draws the object under `modelview`, loaded into OpenGL as the scene pass does.
+    static void drawUnder(Object& o, const Scene& scene, const Matrix4& modelview, int32_t frame = 0,
+                          const LightTable& lights = {}) {
+        glPushMatrix();
+        glLoadMatrixf(modelview.m);
+        drawObject(o, frameViewFromGl(scene, frame, frame), modelview, frame, lights);
+        glPopMatrix();
+    }
     // Draws the object 4 units in front of the camera.
     static void drawAhead(Object& o, const Scene& scene, int32_t frame = 0, const LightTable& lights = {}) {
-        glPushMatrix();
-        glTranslatef(0, 0, -4);
-        drawObject(o, scene, frame, lights);
-        glPopMatrix();
+        Matrix4 modelview = currentModelview();
+        matrixTranslate(modelview, 0, 0, -4);
+        drawUnder(o, scene, modelview, frame, lights);
     }
 };
 }  // namespace rendertest

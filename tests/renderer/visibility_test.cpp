@@ -27,11 +27,10 @@ TEST_F(RendererTest, BoxTestDecidesDrawingAndCounting) {
         Object o = quadObject(true);
         o.frustumTest = c.frustumTest;
         const uint32_t objects = objectsDrawn, polygons = polygonsDrawn;
-        glPushMatrix();
-        glTranslatef(c.offset.x, c.offset.y, c.offset.z);
-        if (std::string(c.name) == "straddling") glScalef(20, 20, 1);
-        drawObject(o, scene, 0, {});
-        glPopMatrix();
+        Matrix4 modelview = currentModelview();
+        matrixTranslate(modelview, c.offset.x, c.offset.y, c.offset.z);
+        if (std::string(c.name) == "straddling") matrixScale(modelview, 20, 20, 1);
+        drawUnder(o, scene, modelview);
         EXPECT_EQ(o.visible, c.visible) << c.name;
         EXPECT_EQ(objectsDrawn - objects, c.visible ? 1u : 0u) << c.name;
         EXPECT_EQ(polygonsDrawn - polygons, c.visible ? 12u : 0u) << c.name;

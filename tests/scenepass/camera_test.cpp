@@ -1,6 +1,7 @@
 // The camera search: a usable view at the requested frame or the first later one,
 // and the endings for cameras that are never usable.
 #include "pass_fixture.h"
+#include "render/camera.h"
 
 namespace passtest {
 namespace {
@@ -44,15 +45,12 @@ TEST_F(ScenePass, CameraUsesTheFirstUsableFrame) {
     };
     for (const CameraCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Scene scene;
-        scene.cameras = {c.cam};
-        glLoadIdentity();
-        setupCamera(scene, c.frame);
-        const Matrix4 v = currentMatrix(GL_MODELVIEW_MATRIX);
-        const Camera& cam = scene.cameras[0];
-        expectVecNear(cam.position, c.eye);
+        const CameraView cam = placeCamera(c.cam, c.frame);
+        const Matrix4 v = ::cameraMatrix(cam);
+        expectVecNear(cam.eye, c.eye);
         expectVecNear(cam.target, c.target);
         EXPECT_NEAR(cam.roll, c.roll, 1e-4f);
+        EXPECT_EQ(cam.looks, !c.identity);
         if (c.identity) {
             expectMatrixNear(v, Matrix4{});
             continue;
@@ -70,9 +68,9 @@ TEST_F(ScenePass, NoUsableCameraLeavesIdentity) {
         Scene scene;
         if (active == 2) scene.cameras = {camera()};
         scene.activeCamera = active;
-        glLoadIdentity();
-        setupCamera(scene, 0);
-        expectMatrixNear(currentMatrix(GL_MODELVIEW_MATRIX), Matrix4{});
+        const FrameView view = frameViewFromGl(scene, 0, 0);
+        EXPECT_FALSE(view.hasCamera);
+        expectMatrixNear(view.view, Matrix4{});
     }
 }
 

@@ -13,7 +13,9 @@ namespace passtest {
 
 struct DrawCall {
     std::string name;
-    Matrix4 modelview;
+    Matrix4 modelview;          // as OpenGL held it
+    Matrix4 modelviewArgument;  // as the pass handed it over
+    int32_t frame = 0;
     Matrix4 texture;
     LightTable lights{};
     bool fog = false;

@@ -6,6 +6,7 @@
 
 #include "models/load3ds.h"
 #include "pass_fixture.h"
+#include "render/object_transform.h"
 
 namespace passtest {
 namespace {
@@ -58,9 +59,8 @@ TEST_F(ScenePass, LocalAxesAndRestKeysKeepVerticesInPlace) {
     ASSERT_TRUE(loadFile(out, scene));
     ASSERT_EQ(scene.objects.size(), 1u);
     ASSERT_GT(scene.objects[0].positionTrack.count, 0);
-    glLoadIdentity();
-    applyObjectTransform(scene, 0, 0, true, false);
-    const Matrix4 m = currentMatrix(GL_MODELVIEW_MATRIX);
+    Matrix4 m;
+    multiplyObjectTransform(m, scene, 0, 0, true);
     for (const Vec3& v : scene.objects[0].vertices) expectVecNear(apply(m, v), v, 1e-3f);
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/graphics.h"
 #include "draw_recorder.h"
+#include "render/camera.h"
 #include "render/scene_pass.h"
 #include "test_support.h"
 
@@ -112,14 +113,9 @@ protected:
         drawCalls().clear();
     }
     // The matrix the active camera alone gives (the pass starts from identity).
-    static Matrix4 cameraMatrix(Scene scene, int32_t frame) {
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        setupCamera(scene, frame);
-        Matrix4 m = currentMatrix(GL_MODELVIEW_MATRIX);
-        glPopMatrix();
-        return m;
+    static Matrix4 cameraMatrix(const Scene& scene, int32_t frame) {
+        const Camera* cam = activeCamera(scene);
+        return cam ? ::cameraMatrix(placeCamera(*cam, frame)) : Matrix4{};
     }
 };
 }  // namespace passtest

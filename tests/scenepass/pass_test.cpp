@@ -37,6 +37,7 @@ TEST_F(ScenePass, StylesAreDrawnInPassOrder) {
         box("PLAIN2"),
     };
     renderScene(scene, 10, 9);
+    for (const DrawCall& d : drawCalls()) EXPECT_EQ(d.frame, 10) << d.name;
     // Refraction last, so it sees the blended objects in the frame buffer; a blended
     // refracting object belongs to the blended pass and is drawn once.
     EXPECT_EQ(drawnNames(), (std::vector<std::string>{"PLAIN", "PLAIN2", "BLEND", "BLEND2", "REFRACT"}));
@@ -196,17 +197,24 @@ TEST_F(ScenePass, LightsArePlacedUnderTheCamera) {
     scene.objects = {o};
     renderScene(scene, 5, 4);
     const Matrix4 cam = cameraMatrix(scene, 5);
-    expectVecNear(scene.lights[1].position, {2, 0, 0});
+    ASSERT_TRUE(scene.lastFrame.drawn);
+    const FrameView& view = scene.lastFrame.view;
+    EXPECT_EQ(view.frame, 5);
+    EXPECT_EQ(view.lightCount, 3);
+    expectMatrixNear(view.view, cam);
+    // The scene's own lights are left as they were; the view holds where they are.
+    expectVecNear(scene.lights[1].position, {0, 0, 0});
+    expectVecNear(view.lights[1].position, {2, 0, 0});
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         GLfloat p[4];
         glGetLightfv(GLenum(GL_LIGHT0 + i), GL_POSITION, p);
-        expectVecNear({p[0], p[1], p[2]}, apply(cam, scene.lights[i].position), 1e-3f);
+        expectVecNear({p[0], p[1], p[2]}, apply(cam, view.lights[i].position), 1e-3f);
     }
-    EXPECT_TRUE(scene.lights[0].onScreen);
-    expectVecNear(scene.lights[0].screenPosition, {0, 0, scene.lights[0].screenPosition.z});
-    EXPECT_GT(scene.lights[1].screenPosition.x, 0.0f);
-    EXPECT_FALSE(scene.lights[2].onScreen);
+    EXPECT_TRUE(view.lights[0].onScreen);
+    expectVecNear(view.lights[0].screenPosition, {0, 0, view.lights[0].screenPosition.z});
+    EXPECT_GT(view.lights[1].screenPosition.x, 0.0f);
+    EXPECT_FALSE(view.lights[2].onScreen);
     // The object renderer gets the lights where they are this frame.
     ASSERT_EQ(drawCalls().size(), 1u);
     expectVecNear(drawCalls()[0].lights[1], {2, 0, 0});

@@ -1,6 +1,7 @@
 // Object transforms: the hierarchy against matrices computed here, broken
 // hierarchies, scales of zero, objects without keyframer data, and the light table.
 #include "pass_fixture.h"
+#include "render/object_transform.h"
 
 namespace passtest {
 namespace {
@@ -23,10 +24,28 @@ Matrix4 own(Vec3 pos, Quaternion q, Vec3 scale) {
     return multiply(multiply(translation(pos), quatToMatrix(q)), scaling(scale));
 }
 
-Matrix4 transformOf(const Scene& scene, int32_t i, bool withMesh, bool inverse) {
-    glLoadIdentity();
-    applyObjectTransform(scene, i, 0, withMesh, inverse);
-    return currentMatrix(GL_MODELVIEW_MATRIX);
+Matrix4 transformOf(const Scene& scene, int32_t i, bool withMesh) {
+    Matrix4 m;
+    multiplyObjectTransform(m, scene, i, 0, withMesh);
+    return m;
+}
+
+// The inverse transform (mesh matrix included) is only used to carry lights into an
+// object's space: read it back from where it puts lights at the origin and one unit
+// along each axis, which pins down an affine matrix.
+Matrix4 inverseOf(const Scene& scene, int32_t i) {
+    FrameView view;
+    view.lightCount = 4;
+    const Vec3 points[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (size_t k = 0; k < 4; ++k) view.lights[k].position = points[k];
+    const LightTable t = localLightPositions(scene, view, i, 0, {});
+    Matrix4 m;
+    for (size_t c = 0; c < 3; ++c) {
+        const Vec3 axis = t[c + 1] - t[0];
+        m.m[c * 4 + 0] = axis.x, m.m[c * 4 + 1] = axis.y, m.m[c * 4 + 2] = axis.z;
+    }
+    m.m[12] = t[0].x, m.m[13] = t[0].y, m.m[14] = t[0].z;
+    return m;
 }
 
 // Grandparent, parent and child, each turned, moved and scaled; the child has a mesh matrix.
@@ -53,11 +72,11 @@ struct Family {
 TEST_F(ScenePass, ThreeLevelHierarchy) {
     Family f;
     const Matrix4 chain = multiply(multiply(f.g, f.p), f.c);
-    expectMatrixNear(transformOf(f.scene, 0, true, false), multiply(chain, f.mesh));
-    expectMatrixNear(transformOf(f.scene, 0, false, false), chain);
-    expectMatrixNear(transformOf(f.scene, 1, true, false), multiply(f.g, f.p));
+    expectMatrixNear(transformOf(f.scene, 0, true), multiply(chain, f.mesh));
+    expectMatrixNear(transformOf(f.scene, 0, false), chain);
+    expectMatrixNear(transformOf(f.scene, 1, true), multiply(f.g, f.p));
     // The inverse undoes the forward transform, mesh matrix included.
-    const Matrix4 inverse = transformOf(f.scene, 0, true, true);
+    const Matrix4 inverse = inverseOf(f.scene, 0);
     expectMatrixNear(multiply(inverse, multiply(chain, f.mesh)), Matrix4{});
 }
 
@@ -83,15 +102,16 @@ TEST_F(ScenePass, BrokenHierarchiesEnd) {
             scene.objects.push_back(posed(name, parent, {step, 0, 0}, {}, {1, 1, 1}));
             step *= 10;
         }
-        expectMatrixNear(transformOf(scene, 0, true, false), translation({c.expectedX, 0, 0}));
-        expectMatrixNear(transformOf(scene, 0, true, true), translation({-c.expectedX, 0, 0}));
+        expectMatrixNear(transformOf(scene, 0, true), translation({c.expectedX, 0, 0}));
+        expectMatrixNear(inverseOf(scene, 0), translation({-c.expectedX, 0, 0}));
     }
 }
 
 TEST_F(ScenePass, InverseOfZeroScaleIsZeroOnThatAxis) {
     Scene scene;
     scene.objects = {posed("S", "", {0, 0, 0}, {}, {0, 2, 1})};
-    const Matrix4 m = transformOf(scene, 0, false, true);
+    // No mesh matrix or pivot here, so the inverse is the tracks' alone.
+    const Matrix4 m = inverseOf(scene, 0);
     for (float v : m.m) EXPECT_TRUE(std::isfinite(v));
     expectMatrixNear(m, scaling({0, 0.5f, 1}));
 }
@@ -108,11 +128,11 @@ TEST_F(ScenePass, ObjectsWithoutKeyframerDataStayWhereTheFilePutsThem) {
     Scene scene;
     scene.objects = {still, moved, turned};
     const Matrix4 mesh = multiply(still.meshMatrix, translation(still.pivot));
-    expectMatrixNear(transformOf(scene, 0, true, false), Matrix4{});
-    expectMatrixNear(transformOf(scene, 0, true, true), Matrix4{});
+    expectMatrixNear(transformOf(scene, 0, true), Matrix4{});
+    expectMatrixNear(inverseOf(scene, 0), Matrix4{});
     // One track with keys is enough for the mesh matrix; the empty ones are at rest.
-    expectMatrixNear(transformOf(scene, 1, true, false), mesh);
-    expectMatrixNear(transformOf(scene, 2, true, false), multiply(quatToMatrix(aboutAxis(90, {0, 0, 1})), mesh));
+    expectMatrixNear(transformOf(scene, 1, true), mesh);
+    expectMatrixNear(transformOf(scene, 2, true), multiply(quatToMatrix(aboutAxis(90, {0, 0, 1})), mesh));
 }
 
 TEST_F(ScenePass, LightTableInTheLocalSpaceOfEachCopy) {
@@ -122,13 +142,14 @@ TEST_F(ScenePass, LightTableInTheLocalSpaceOfEachCopy) {
     f.scene.lights[1].position = {0, -3, 7};
     const Vec3 offset{0, 0, 2};
     const Matrix4 placed = multiply(translation(offset), multiply(multiply(multiply(f.g, f.p), f.c), f.mesh));
-    const LightTable t = computeLocalLightPositions(f.scene, 0, 0, offset);
+    const FrameView view = frameViewFromGl(f.scene, 0, 0);
+    const LightTable t = localLightPositions(f.scene, view, 0, 0, offset);
     for (size_t i = 0; i < 2; ++i) expectVecNear(apply(placed, t[i]), f.scene.lights[i].position, 1e-3f);
     expectVecNear(t[2], {0, 0, 0});
 
     // Soft bodies are drawn in scene space: only the copy offset moves their lights.
     f.scene.objects[0].flex = true;
-    const LightTable flex = computeLocalLightPositions(f.scene, 0, 0, offset);
+    const LightTable flex = localLightPositions(f.scene, view, 0, 0, offset);
     for (size_t i = 0; i < 2; ++i) expectVecNear(flex[i], f.scene.lights[i].position - offset);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

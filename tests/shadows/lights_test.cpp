@@ -8,15 +8,14 @@ namespace {
 // Projected corners of an axis-aligned screen box (window pixels from the centre, depth).
 std::array<Vec3, 8> screenBox(Vec3 lo, Vec3 hi) { return boxCorners(lo, hi); }
 
-Scene lightsAt(std::initializer_list<Vec3> screen) {
-    Scene scene;
+FrameView lightsAt(std::initializer_list<Vec3> screen) {
+    FrameView view;
     for (const Vec3& p : screen) {
-        Light l;
+        PlacedLight& l = view.lights[size_t(view.lightCount++)];
         l.screenPosition = p;
         l.onScreen = false;
-        scene.lights.push_back(l);
     }
-    return scene;
+    return view;
 }
 
 TEST(ShadowLights, VisibleCasterTable) {
@@ -44,11 +43,11 @@ TEST(ShadowLights, VisibleCasterTable) {
         o.frustumTest = c.frustumTest;
         o.cornerScreen = screenBox(c.lo, c.hi);
         o.lightShadows.fill(!c.casts);
-        const Scene scene = lightsAt({c.light, c.light});
-        decideShadowLights(o, scene);
+        const FrameView view = lightsAt({c.light, c.light});
+        decideShadowLights(o, view);
         EXPECT_EQ(o.lightShadows[0], c.casts);
         EXPECT_EQ(o.lightShadows[1], c.casts);
-        // Lights the scene does not have throw nothing, unless every light is taken.
+        // Lights the view does not hold throw nothing, unless every light is taken.
         EXPECT_EQ(o.lightShadows[5], !c.frustumTest);
     }
 }
@@ -75,9 +74,9 @@ TEST(ShadowLights, OffscreenCasterTable) {
         o.frustumTest = true;
         o.cornerScreen = screenBox(c.lo, c.hi);
         o.lightShadows.fill(true);
-        Scene scene = lightsAt({c.light});
-        scene.lights[0].onScreen = c.lightOnScreen;
-        EXPECT_EQ(offscreenCasterNeeded(o, scene), c.needed);
+        FrameView view = lightsAt({c.light});
+        view.lights[0].onScreen = c.lightOnScreen;
+        EXPECT_EQ(offscreenCasterNeeded(o, view), c.needed);
         EXPECT_EQ(o.lightShadows[0], c.needed);
         EXPECT_FALSE(o.lightShadows[1]);
     }

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "render/object_transform.h"
 #include "shadow_fixture.h"
 
 namespace shadowtest {
@@ -64,7 +65,7 @@ TEST_F(Shadows, StrengthIsTheAlphaOfTheDarkening) {
 std::vector<uint8_t> countedStencil(Scene& scene) {
     scene.shadow = false;
     renderScene(scene, 0, 0);
-    countShadowVolumes(scene, 0, -1);
+    countShadowVolumes(scene, scene.lastFrame.view, -1);
     return Shadows::stencil();
 }
 
@@ -163,8 +164,9 @@ std::vector<uint8_t> casterStencil(Object caster) {
     Object& o = scene.objects.back();
     o.visible = true;
     o.lightShadows.fill(true);
-    updateFaceLightMasks(o, computeLocalLightPositions(scene, 1, 0, Vec3{}), 1);
-    countShadowVolumes(scene, 0, -1);
+    const FrameView& view = scene.lastFrame.view;
+    updateFaceLightMasks(o, localLightPositions(scene, view, 1, 0, Vec3{}), 1);
+    countShadowVolumes(scene, view, -1);
     return Shadows::stencil();
 }
 
@@ -202,7 +204,8 @@ TEST_F(Shadows, CasterOutsideTheViewThrowsItsShadowIntoIt) {
         scene.objects.push_back(boxCaster("BOX", {c.x, 0, 0}, 0.5f));
         scene.lights = {light("L", l)};
         renderScene(scene, 0, 0);
-        EXPECT_FALSE(scene.lights[0].onScreen);
+        ASSERT_TRUE(scene.lastFrame.drawn);
+        EXPECT_FALSE(scene.lastFrame.view.lights[0].onScreen);
         EXPECT_EQ(scene.objects[1].visible, c.needed);
         EXPECT_EQ(scene.objects[1].lightShadows[0], c.needed);
         EXPECT_NEAR(wallAt(c.probe), c.expected, 2);

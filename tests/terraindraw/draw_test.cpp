@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "../renderer/renderer_fixture.h"
-#include "render/scene_effects.h"
 #include "render/scene_pass.h"
+#include "render/terrain_draw.h"
 #include "render/stats.h"
 #include "terrain_fixture.h"
 
@@ -72,6 +72,16 @@ protected:
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixd(m.data());
     }
+    // A camera at `eye` looking at the origin, under the matrix look() loaded.
+    static FrameView viewFrom(const Vec3& eye) {
+        FrameView v = frameViewFromGl(Scene{}, 0, 0);
+        v.hasCamera = true;
+        v.camera.eye = eye;
+        v.camera.target = {0, 0, 0};
+        v.camera.looks = true;
+        glGetFloatv(GL_MODELVIEW_MATRIX, v.view.m);
+        return v;
+    }
     static Rgba pixelAt(const Vec3& p) {
         GLdouble mv[16], pr[16], x, y, z;
         GLint vp[4];
@@ -85,7 +95,7 @@ protected:
 
 TEST_F(TerrainDraw, GroundWhereTheCameraLooksAndNothingBeyondIt) {
     look(Eye);
-    drawTerrain(0, 0, Eye);
+    drawTerrain(0, viewFrom(Eye));
     EXPECT_EQ(pixel(W / 2, H / 2), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(pixelAt({-5, 5, 0}), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(pixelAt({4, -4, 0}), (Rgba{0, 255, 0, 255}));
@@ -116,7 +126,7 @@ TEST_F(TerrainDraw, InstancesFollowRefinementAndTurnWithTheirHeight) {
         terrain().errors.assign(256, 0);
         terrain().objectMap[8 + 8 * 16] = 1;
         look(c.eye);
-        drawTerrain(0, 0, c.eye);
+        drawTerrain(0, viewFrom(c.eye));
         const float z = c.rootHeight / 255.0f + 0.5f;
         EXPECT_EQ(pixelAt({2.5f, 0, z})[0] == 255, c.alongX);
         EXPECT_EQ(pixelAt({0, 2.5f, z})[0] == 255, c.alongY);
@@ -142,7 +152,7 @@ TEST_F(TerrainDraw, BlendedGroundUsesItsFactorsAndPutsStateBack) {
         ground().blendDst = GL_ZERO;
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         look(Eye);
-        drawTerrain(0, 0, Eye);
+        drawTerrain(0, viewFrom(Eye));
         EXPECT_NEAR(pixel(W / 2, H / 2)[1], c.centre, 1);
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
         EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
@@ -201,7 +211,7 @@ TEST_F(TerrainDraw, BadIndicesDrawNothing) {
         terrain().sceneIndex = c.scene;
         terrain().objectIndex = c.object;
         look(Eye);
-        drawTerrain(c.terrain, 0, Eye);
+        drawTerrain(c.terrain, viewFrom(Eye));
         EXPECT_EQ(objectsDrawn, 0u);
         EXPECT_EQ(pixel(W / 2, H / 2), (Rgba{0, 0, 0, 255}));
     }

@@ -1,6 +1,7 @@
 // The SCENE3D commands run through the command table on small scene records:
 // selection, RENDER's order and terrain skip, FOG, CAM, LIGHT, PARSYS, FUR, OBJCOPY
 // and OBJDISTORT with their edge cases.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <string>
