@@ -2,6 +2,7 @@
 // walked in file order as the scene parser walks them.
 #include <algorithm>
 
+#include "render/scene.h"
 #include "textures/gen.h"
 #include "textures/material.h"
 #include "tools/check/check.h"
@@ -10,7 +11,6 @@ namespace check {
 
 namespace {
 
-constexpr int MaxVertexFrames = 50;
 // Model objects a terrain can place: its object map holds object numbers in bytes.
 constexpr int MaxPlacedModelObjects = 255;
 
