@@ -118,7 +118,7 @@ void drawFrame(int32_t p) {
     const FrameInputs inputs{CurrentFrame, PreviousFrame, windowWidth(), windowHeight(),
                              SpectrumBands, benchmarkEffectObserver()};
     benchmarkMark(BenchmarkMark::CommandsStart);
-    runTimeline(MainScript, inputs, true, 0, 63);
+    runTimeline(MainScript, inputs, true, FirstMainLayer, LastMainLayer);
     benchmarkMark(BenchmarkMark::CommandsEnd);
     if (OverlayOn)
         drawOverlay(p);
