@@ -225,7 +225,7 @@ void glGrabCommand(EffectCall& call) {
     clampGrabSize(call, x, y);
     glViewport(0, 0, std::max(x, 0), std::max(y, 0));
     ViewportState.changed = true;
-    int32_t f = nearest(static_cast<double>(timePos) * 60.0);
+    int32_t f = nearest(static_cast<double>(timePos) * FrameRate);
     int32_t range1 = call.integer("RANGE1"), range2 = call.integer("RANGE2");
     TimelineScript& timeline = *call.timeline;
     // The nested pass may touch the track list's effects; keep what we need first.

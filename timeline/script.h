@@ -98,7 +98,7 @@ ScriptLoadResult readTimelineFile(TimelineScript& timeline, MemFile& file);
 // cases; discardOld is kept for the link's call and changes nothing else.
 ScriptLoadResult reloadTimeline(TimelineScript& timeline, const uint8_t* data, int32_t length, bool discardOld);
 
-// Seconds to frames at 60 per second, nearest with halves to even, saturated to int32.
+// Seconds to frames at FrameRate per second, nearest with halves to even, saturated to int32.
 int32_t secondsToFrames(double seconds);
 
 // Value of `param` at local frame localTime on a track of trackLength frames,
