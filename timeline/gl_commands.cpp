@@ -13,6 +13,12 @@
 #include "textures/material.h"
 #include "timeline/interpreter.h"
 
+bool blendFunctionFactors(int32_t value, GLenum& source, GLenum& destination) {
+    if (value < 0 || value >= int32_t(std::size(BlendFunctions))) return false;
+    source = BlendFunctions[value].source;
+    destination = BlendFunctions[value].destination;
+    return true;
+}
 
 namespace {
 // The fly, row by row.
@@ -42,12 +48,8 @@ void stateDepthFunc(int32_t v) {
 }
 
 void stateBlendFunc(int32_t v) {
-    static const GLenum funcs[5][2] = {{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
-                                       {GL_SRC_ALPHA, GL_ONE},
-                                       {GL_ONE, GL_ONE},
-                                       {GL_DST_COLOR, GL_SRC_COLOR},
-                                       {GL_SRC_ALPHA, GL_SRC_COLOR}};
-    if (v >= 0 && v <= 4) glBlendFunc(funcs[v][0], funcs[v][1]);
+    GLenum source = 0, destination = 0;
+    if (blendFunctionFactors(v, source, destination)) glBlendFunc(source, destination);
 }
 
 void stateStencil(int32_t v) {
