@@ -1,8 +1,9 @@
 // gltolv-tool check: the scene sections [3DS], [OBJS], [LIGHTS] and [LODTERRAIN],
-// walked in file order as the scene parser walks them.
+// walked in file order as the scene parser walks them, with the parser's key table.
 #include <algorithm>
 
 #include "render/scene.h"
+#include "scenes/scene_keys.h"
 #include "textures/gen.h"
 #include "textures/material.h"
 #include "tools/check/check.h"
@@ -21,6 +22,12 @@ struct SceneWalk {
     std::string section{};
     bool sceneInSection = false;  // this [3DS] or [LODTERRAIN] section created a scene
     std::string pattern{};        // CURRENTOBJ / CURRENTLIGHT, shared, never reset
+    const SceneKeyRow* row = nullptr;  // the key of the line being checked
+
+    // The value count the reader takes for the key; false when it skips the line.
+    bool valueCount(const DefinitionLine& l) {
+        return checkValueCount(report, l, int(row->least), int(row->most));
+    }
 
     SceneDef* scene() { return p.scenes.empty() ? nullptr : &p.scenes.back(); }
     size_t available() const { return p.materials.size(); }
@@ -106,7 +113,7 @@ struct SceneWalk {
 
     void threeDs(const DefinitionLine& l) {
         if (l.key == "SCENENAME") {
-            if (!checkValueCount(report, l, 1, 1)) return;
+            if (!valueCount(l)) return;
             startScene(l, "SCENENAME");
             SceneDef s;
             s.name = l.values[0];
@@ -115,16 +122,10 @@ struct SceneWalk {
             p.scenes.push_back(std::move(s));
             return;
         }
-        static const char* const keys[] = {"LODTERRAIN", "AMBIENT", "SHADOW", "ADDSHADOW",
-                                           "SHADOWSTRENGTH", "FOG", "MORPH", "PARSYS"};
-        if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return l.key == k; })) {
-            unknownKey(report, l);
-            return;
-        }
         if (!needScene(l)) return;
         size_t n = l.values.size();
         if (l.key == "LODTERRAIN") {
-            if (!checkValueCount(report, l, 1, 1)) return;
+            if (!valueCount(l)) return;
             if (std::find(p.terrains.begin(), p.terrains.end(), l.values[0]) == p.terrains.end())
                 warn(l, "LODTERRAIN: no terrain named " + quoted(l.values[0]) +
                             " is defined above this line; the key does nothing");
@@ -134,20 +135,21 @@ struct SceneWalk {
                             " the player skips the line");
                 return;
             }
-            if (n > 0 && checkValueCount(report, l, 3, 3)) floats(l, 0, 2, "colour");
+            // All three values or none.
+            if (n > 0 && checkValueCount(report, l, int(row->most), int(row->most))) floats(l, 0, 2, "colour");
         } else if (l.key == "SHADOW" || l.key == "ADDSHADOW" || l.key == "SHADOWSTRENGTH") {
             float value = 0;
-            if (checkValueCount(report, l, 1, 1) &&
+            if (valueCount(l) &&
                 checkFloat(report, l, 0, l.key == "SHADOWSTRENGTH" ? "strength" : "flag", &value) &&
                 l.key == "SHADOW")
                 scene()->shadow = value != 0.0f;
         } else if (l.key == "FOG") {
-            if (!checkValueCount(report, l, 6, 6)) return;
+            if (!valueCount(l)) return;
             floats(l, 0, 2, "colour");
             floats(l, 3, 3, "density");
             floats(l, 4, 5, "distance");
         } else if (l.key == "MORPH") {
-            if (!checkValueCount(report, l, 1, 4)) return;
+            if (!valueCount(l)) return;
             checkInt(report, l, 0, "frames");
             if (n == 2 || n == 3)
                 warn(l, "MORPH scale needs values 2-4 (sx, sy, sz); with " + std::to_string(n) +
@@ -159,7 +161,7 @@ struct SceneWalk {
     }
 
     void parsys(const DefinitionLine& l) {
-        if (!checkValueCount(report, l, 22, 22)) return;
+        if (!valueCount(l)) return;
         SceneDef& s = *scene();
         std::vector<std::string> matched;
         for (const std::string& light : s.lights)
@@ -191,33 +193,26 @@ struct SceneWalk {
     }
 
     void objs(const DefinitionLine& l) {
-        static const char* const keys[] = {"CURRENTOBJ", "SURFACE",    "SHADOW",  "COPY",      "BLENDFUNC",
-                                           "FLEX",       "TOON",       "TEXTUREMAP", "REFRACTMAP", "FURMAP",
-                                           "GLOSSMAP",   "BUMPMAP",    "ENVMAP",  "SILHOUETTE", "VERTEXFX"};
-        if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return l.key == k; })) {
-            unknownKey(report, l);
-            return;
-        }
         if (!needScene(l)) return;
         size_t n = l.values.size();
         if (l.key == "CURRENTOBJ") {
-            if (checkValueCount(report, l, 1, 1)) setPattern(l, scene()->objects, "object");
+            if (valueCount(l)) setPattern(l, scene()->objects, "object");
             return;
         }
         needPattern(l, "CURRENTOBJ");
         const std::vector<const char*> sources = {"SRCA", "DSTC", "ONE"};
         if (l.key == "SURFACE") {
-            if (checkValueCount(report, l, 10, 10)) floats(l, 0, 9, "surface");
+            if (valueCount(l)) floats(l, 0, 9, "surface");
         } else if (l.key == "SHADOW") {
-            if (checkValueCount(report, l, 1, 1)) floats(l, 0, 0, "flag");
+            if (valueCount(l)) floats(l, 0, 0, "flag");
         } else if (l.key == "COPY") {
-            if (checkValueCount(report, l, 2, 7)) floats(l, 0, 6, "copy");
+            if (valueCount(l)) floats(l, 0, 6, "copy");
         } else if (l.key == "BLENDFUNC") {
-            if (!checkValueCount(report, l, 2, 2)) return;
+            if (!valueCount(l)) return;
             checkKeyword(report, l, 0, "source", sources, "that factor stays as it was");
             checkKeyword(report, l, 1, "destination", {"ONE", "SRCC", "ONEM"}, "that factor stays as it was");
         } else if (l.key == "FLEX") {
-            if (!checkValueCount(report, l, 1, 11)) return;
+            if (!valueCount(l)) return;
             if (n >= 11) {
                 floats(l, 0, 9, "flex");
                 checkInt(report, l, 10, "subdivisions");
@@ -228,7 +223,7 @@ struct SceneWalk {
                 checkKeyword(report, l, 0, "collision", {"BBOX", "VERTEX", "NONE"}, "only the flex flag is cleared");
             }
         } else if (l.key == "TOON") {
-            if (!checkValueCount(report, l, 3, 5)) return;
+            if (!valueCount(l)) return;
             floats(l, 0, 2, "colour");
             if (n == 4) warn(l, "TOON blend factors need both words (5 values); the player ignores the fourth");
             if (n >= 5) {
@@ -236,33 +231,33 @@ struct SceneWalk {
                 checkKeyword(report, l, 4, "destination", {"ONE", "SRCC"}, "that factor stays as it was");
             }
         } else if (l.key == "TEXTUREMAP") {
-            if (n == 0) return;
-            if (!checkValueCount(report, l, 1, 4)) return;
+            if (n == 0) return;  // no values is a form of its own
+            if (!checkValueCount(report, l, 1, int(row->most))) return;
             material(l, 0);
             mode(l, 1);
             if (n == 3) warn(l, "TEXTUREMAP screen scaling needs values 3 and 4; the player ignores the third");
             if (n >= 4) floats(l, 2, 3, "scale");
         } else if (l.key == "REFRACTMAP") {
-            if (!checkValueCount(report, l, 2, 3)) return;
+            if (!valueCount(l)) return;
             material(l, 0);
             floats(l, 1, 1, "offset");
             mode(l, 2);
         } else if (l.key == "FURMAP") {
-            if (!checkValueCount(report, l, 8, 9)) return;
+            if (!valueCount(l)) return;
             material(l, 0);
             floats(l, 1, 7, "fur");
             mode(l, 8);
         } else if (l.key == "GLOSSMAP") {
-            if (!checkValueCount(report, l, 1, 2)) return;
+            if (!valueCount(l)) return;
             material(l, 0);
             mode(l, 1);
         } else if (l.key == "BUMPMAP") {
-            if (!checkValueCount(report, l, 2, 3)) return;
+            if (!valueCount(l)) return;
             material(l, 0);
             material(l, 1);
             if (n >= 3) bumpPicture(l, l.values[2]);
         } else if (l.key == "ENVMAP") {
-            if (!checkValueCount(report, l, 1, 8)) return;
+            if (!valueCount(l)) return;
             material(l, 0);
             if (n >= 2 && n < 8) warn(l, "ENVMAP planes need LINEAR and six numbers (8 values); the player ignores them");
             if (n >= 8) {
@@ -270,12 +265,12 @@ struct SceneWalk {
                 else floats(l, 2, 7, "plane");
             }
         } else if (l.key == "SILHOUETTE") {
-            if (!checkValueCount(report, l, 1, 2)) return;
+            if (!valueCount(l)) return;
             checkInt(report, l, 0, "width");
             floats(l, 1, 1, "flag");
         } else if (l.key == "VERTEXFX") {
             int32_t frames = 0;
-            if (checkValueCount(report, l, 1, 1) && checkInt(report, l, 0, "frames", &frames) &&
+            if (valueCount(l) && checkInt(report, l, 0, "frames", &frames) &&
                 frames > MaxVertexFrames)
                 warn(l, "VERTEXFX asks for " + std::to_string(frames) + " frames; an object holds at most " +
                             std::to_string(MaxVertexFrames));
@@ -294,25 +289,20 @@ struct SceneWalk {
     }
 
     void lights(const DefinitionLine& l) {
-        static const char* const keys[] = {"CURRENTLIGHT", "TEXTUREMAP", "SIZE", "PULSATE"};
-        if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return l.key == k; })) {
-            unknownKey(report, l);
-            return;
-        }
         if (!needScene(l)) return;
         if (l.key == "CURRENTLIGHT") {
-            if (checkValueCount(report, l, 1, 1)) setPattern(l, scene()->lights, "light");
+            if (valueCount(l)) setPattern(l, scene()->lights, "light");
             return;
         }
         needPattern(l, "CURRENTLIGHT");
         if (l.key == "TEXTUREMAP") {
-            if (!checkValueCount(report, l, 2, 2)) return;
+            if (!valueCount(l)) return;
             material(l, 0);
             material(l, 1);
         } else if (l.key == "SIZE") {
-            if (checkValueCount(report, l, 1, 1)) floats(l, 0, 0, "size");
+            if (valueCount(l)) floats(l, 0, 0, "size");
         } else if (l.key == "PULSATE") {
-            if (checkValueCount(report, l, 3, 3)) floats(l, 0, 2, "pulse");
+            if (valueCount(l)) floats(l, 0, 2, "pulse");
         }
     }
 
@@ -328,11 +318,7 @@ struct SceneWalk {
     }
 
     void terrain(const DefinitionLine& l) {
-        if (l.key != "PARAM") {
-            unknownKey(report, l);
-            return;
-        }
-        if (!checkValueCount(report, l, 14, 16)) return;
+        if (!valueCount(l)) return;
         startScene(l, "PARAM");
         const auto& v = l.values;
         size_t n = v.size();
@@ -422,6 +408,13 @@ void checkScenes(CheckReport& report, const std::vector<DefinitionLine>& lines, 
         if (l.header) {
             walk.section = l.text;
             if (l.text == "3DS" || l.text == "LODTERRAIN") walk.sceneInSection = false;
+            continue;
+        }
+        if (!isSceneSection(l.section)) continue;
+        // The reader's key table decides which keys exist.
+        walk.row = findSceneKey(l.section, l.key);
+        if (!walk.row) {
+            unknownKey(report, l);
             continue;
         }
         if (l.section == "3DS") walk.threeDs(l);
