@@ -1,7 +1,6 @@
 // Frame-exact export of the production to a video or to numbered PNG files.
 #include "app/export.h"
 
-#include <GL/freeglut.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
