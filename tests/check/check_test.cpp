@@ -374,6 +374,59 @@ TEST_F(Check, SceneKeysAreTheReadersKeys) {
     for (const std::string& text : shortKeys) EXPECT_EQ(found(text), 1) << text << "\n" << describe(run.findings);
 }
 
+// check judges each value the key table calls a number with the table's name for it,
+// as the reader reads it: one bad value on each line, at each such place.
+TEST_F(Check, SceneKeyNumbersAreJudgedByTheTable) {
+    std::map<std::string, std::string> lines;  // section -> its key lines
+    std::vector<std::string> order;
+    std::vector<std::pair<std::string, std::string>> expected;  // section, "KEY value N (label): ..."
+    for (const SceneKeyRow& row : sceneKeyTable()) {
+        if (std::find(order.begin(), order.end(), row.section) == order.end()) order.push_back(row.section);
+        for (size_t at = 0; at < row.values.size(); ++at) {
+            const SceneValue& bad = row.values[at];
+            if (bad.kind != SceneValueKind::Number && bad.kind != SceneValueKind::Integer &&
+                bad.kind != SceneValueKind::Flag)
+                continue;
+            std::string line = std::string(row.key) + "=";
+            for (size_t i = 0; i < row.values.size(); ++i) {
+                const SceneValue& v = row.values[i];
+                line += i ? "," : "";
+                if (i == at) line += "#";
+                else if (v.kind == SceneValueKind::Word) line += v.words[0];
+                else if (v.kind == SceneValueKind::Material) line += "FLAT";
+                else if (v.kind == SceneValueKind::File) line += "M.3DS";
+                else if (v.kind == SceneValueKind::Name) line += "BOX";
+                else line += "1";
+            }
+            lines[row.section] += line + "\n";
+            expected.emplace_back(row.section, std::string(row.key) + " value " + std::to_string(at + 1) + " (" +
+                                                   bad.label + "): \"#\" is an invalid " +
+                                                   (bad.kind == SceneValueKind::Integer ? "integer" : "float") +
+                                                   "; the player ends with this message");
+        }
+    }
+    ASSERT_EQ(order.front(), "3DS");
+    // Each expected finding is looked for on its own line of the file.
+    std::string definitions = BaseDefinitions + "[3DS]\nSCENENAME=M.3DS\n";
+    std::map<std::string, int> firstLine;  // section -> line number of its first key line
+    for (const std::string& section : order) {
+        if (section != "3DS") definitions += "[" + section + "]\n";
+        firstLine[section] = int(std::count(definitions.begin(), definitions.end(), '\n')) + 1;
+        definitions += lines[section];
+    }
+    Production p;
+    p.packed["scr/scriptqr.ini"] = crlf(definitions);
+    p.packed["M.3DS"] = model({"BOX"}, {"LAMP"}, {});
+    p.packed["scr/script.sqp"] = timeline(BaseTimeline);
+    const CheckRun run = runCheck(build(p, "scene-numbers").string());
+    std::map<std::string, int> next = firstLine;
+    for (const auto& [section, text] : expected) {
+        const std::string finding = "error: scr\\scriptqr.ini:" + std::to_string(next[section]++) + ": " + text;
+        EXPECT_EQ(std::count(run.findings.begin(), run.findings.end(), finding), 1)
+            << finding << "\n" << describe(run.findings);
+    }
+}
+
 // Files on disk take precedence over package members, exactly as the player finds them.
 TEST_F(Check, FilesOnDiskTakePrecedence) {
     Production p;
