@@ -41,7 +41,8 @@ TEST(SceneKeys, TheReaderSkipsShortLinesAndUnknownKeys) {
     model.objects = {object("BOX")};
     model.lights = {light("LAMP", v3(1, 2, 3), {1, 1, 1})};
     models()["BOX.3DS"] = model;
-    const std::string start = "[3DS]\nSCENENAME=BOX.3DS\nSHADOW=1\n[OBJS]\nCURRENTOBJ=BOX\n[LIGHTS]\nCURRENTLIGHT=LAMP\n";
+    const std::string start =
+        "[3DS]\nSCENENAME=BOX.3DS\nSHADOW=1\n[OBJS]\nCURRENTOBJ=BOX\n[LIGHTS]\nCURRENTLIGHT=LAMP\n";
     auto scenesAfter = [&](const std::string& text) {
         const ParseRun run = parse(text);
         EXPECT_TRUE(run.result.ok) << run.result.error;

@@ -357,7 +357,8 @@ TimelineCounts checkTimeline(CheckReport& report, const std::vector<uint8_t>& by
                 return r.first <= t.layer && t.layer <= r.second;
             }))
             report.addAt(Severity::Warning, TimelineName, place,
-                         "layer " + std::to_string(t.layer) + " is above " + std::to_string(LastMainLayer) + "; the player never draws it");
+                         "layer " + std::to_string(t.layer) + " is above " + std::to_string(LastMainLayer) +
+                             "; the player never draws it");
         if (t.length < 0)
             report.addAt(Severity::Warning, TimelineName, place, "its length is negative; the track is never drawn");
         else if (t.startFrame > script.endFrame && script.endFrame > 0)
