@@ -1,7 +1,6 @@
 // Frame-exact export of the production to a video or to numbered PNG files.
 #include "app/export.h"
 
-#include <GL/freeglut.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -106,6 +105,7 @@ Encoder startEncoder(const std::string& output, const std::string& wav, int widt
     std::string size = std::to_string(width) + "x" + std::to_string(height);
     // "file:" keeps ffmpeg from reading the names as options or network protocols.
     std::string out = "file:" + output, audio = "file:" + wav;
+    const std::string rate = std::to_string(FrameRate);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[0], 0);
@@ -114,7 +114,7 @@ Encoder startEncoder(const std::string& output, const std::string& wav, int widt
         // Frames come as read back, rows bottom to top: the vertical flip is ffmpeg's
         // (a change of stride there, no copy).
         execlp("ffmpeg", "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
-               "bgr0", "-s", size.c_str(), "-r", "60", "-i", "-", "-i", audio.c_str(), "-map", "0:v", "-map",
+               "bgr0", "-s", size.c_str(), "-r", rate.c_str(), "-i", "-", "-i", audio.c_str(), "-map", "0:v", "-map",
                "1:a", "-vf", "vflip", "-c:v", "libx264", "-preset", EncoderPreset, "-crf", "18", "-pix_fmt",
                "yuv420p", "-c:a", "aac", "-b:a", "192k", "-shortest", out.c_str(), static_cast<char*>(nullptr));
         _exit(127);

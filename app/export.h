@@ -1,4 +1,4 @@
-// Video export: renders every frame of a stretch of the production at 60 frames per
+// Video export: renders every frame of a stretch of the production at FrameRate frames per
 // second with the frame clock and hands the pictures to ffmpeg (or writes PNGs),
 // with the matching stretch of the music.
 #pragma once

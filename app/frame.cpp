@@ -100,7 +100,7 @@ int32_t clockLoop() {
             }
         }
         if (DebugMode || PreviousFrame < CurrentFrame) break;
-        // The next frame begins where p x 60 / 1000 reaches PreviousFrame + 0.5.
+        // The next frame begins where p x FrameRate / 1000 reaches PreviousFrame + 0.5.
         const double untilNextMs = (PreviousFrame + 0.5) * 1000.0 / FrameRate - p;
         if (untilNextMs > WakeBeforeMs)
             std::this_thread::sleep_for(
@@ -118,7 +118,7 @@ void drawFrame(int32_t p) {
     const FrameInputs inputs{CurrentFrame, PreviousFrame, windowWidth(), windowHeight(),
                              SpectrumBands, benchmarkEffectObserver()};
     benchmarkMark(BenchmarkMark::CommandsStart);
-    runTimeline(MainScript, inputs, true, 0, 63);
+    runTimeline(MainScript, inputs, true, FirstMainLayer, LastMainLayer);
     benchmarkMark(BenchmarkMark::CommandsEnd);
     if (OverlayOn)
         drawOverlay(p);

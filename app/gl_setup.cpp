@@ -8,8 +8,6 @@
 #include "core/graphics.h"
 
 namespace {
-constexpr float FixedAspect = 1.3333f;
-
 // The size the toolkit last reported; 0 until it has.
 int32_t ReportedWidth = 0, ReportedHeight = 0;
 
@@ -51,9 +49,10 @@ void reshapeCallback(int width, int height) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    double aspect = Projection.fixedAspect ? FixedAspect * Projection.aspectMultiplier
+    // The fixed aspect is multiplied in single precision, as it always was.
+    double aspect = Projection.fixedAspect ? float(FixedProjectionAspect) * Projection.aspectMultiplier
                                         : static_cast<double>(width) / height * Projection.aspectMultiplier;
-    gluPerspective(Projection.fieldOfView, aspect, 1.0, Projection.farDistance);
+    gluPerspective(Projection.fieldOfView, aspect, ProjectionNear, Projection.farDistance);
     glMatrixMode(static_cast<GLenum>(mode));
 }
 

@@ -1,7 +1,7 @@
 // Loading stages and the progress screen.
 #include "app/loading.h"
 
-#include <GL/freeglut.h>
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <chrono>

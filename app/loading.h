@@ -15,7 +15,7 @@ void loadingStep();
 // Draws the caption, the credit line and LoadStage + 1 squares; LoadStage += 1.
 void drawProgressScreen();
 
-// Start frame for the start-time text when exactly one was given: nearest(t x 60),
+// Start frame for the start-time text when exactly one was given: nearest(t x FrameRate),
 // or 0 when that is negative or not below endFrame. Ends the program when the text
 // is not a number.
 int32_t startFrameFromArgument(const char* text, int32_t scriptStartFrame, int32_t endFrame);

@@ -9,14 +9,6 @@
 #include "core/clock.h"
 #include "core/graphics.h"
 
-// Display defaults read by the reshape callback.
-struct DisplayDefaults {
-    float fieldOfView = 45.0f;      // degrees, vertical
-    float aspectMultiplier = 1.0f;
-    bool fixedAspect = true;        // projection aspect 1.3333 x multiplier, not the window's
-    float farDistance = 50.0f;
-};
-
 extern bool DebugMode;              // live link active and confirmed
 extern bool OverlayOn;              // statistics overlay shown (d key)
 extern int32_t MusicLengthMs;

@@ -26,6 +26,17 @@ struct LauncherSettingsRecord {
 // The largest texture side the engine uses, whatever the driver offers.
 constexpr int32_t MaxTextureSizeCap = 2048;
 
+// The player's perspective projection, which the window's reshape sets; tools that
+// show what the player would draw use the same values.
+struct DisplayDefaults {
+    float fieldOfView = 45.0f;      // degrees, vertical
+    float aspectMultiplier = 1.0f;
+    bool fixedAspect = true;        // aspect FixedProjectionAspect x multiplier, not the window's
+    float farDistance = 50.0f;
+};
+constexpr double FixedProjectionAspect = 1.3333;
+constexpr double ProjectionNear = 1.0;
+
 using LockArraysFn = void (*)(GLint first, GLsizei count);
 using UnlockArraysFn = void (*)();
 using ActiveTextureFn = void (*)(GLenum texture);

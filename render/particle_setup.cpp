@@ -15,14 +15,12 @@ int32_t lifeSpan(const ParticleSystem& s) {
     return int32_t(std::clamp<int64_t>(int64_t(s.lifetime) + s.randomLifetime, INT32_MIN, INT32_MAX));
 }
 
-// centre + 0.5 spread - 0.001 random(round(spread x 1000)): a uniform spread of width
-// `spread` around the centre in steps of a thousandth.
+}  // namespace
+
 float spreadAround(float centre, float spread) {
     int32_t steps = nearest(double(spread) * 1000.0);
     return float(centre + 0.5 * spread - 0.001 * runtimeRandomInt(steps));
 }
-
-}  // namespace
 
 void setupParticleSystem(ParticleSystem& s, const Vec3& emitter, const std::array<float, 3>& colour,
                          const Vec3& velocity, const Vec3& gravity, int32_t count, int32_t lifetime,

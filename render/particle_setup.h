@@ -11,6 +11,11 @@
 // over 27 minutes at 60 frames per second, get the box of this many frames).
 constexpr int32_t MaxParticleBoundSteps = 100000;
 
+// centre + 0.5 spread - 0.001 random(round(spread x 1000)) from the run-time random
+// generator: a uniform spread of width `spread` around the centre in steps of a
+// thousandth. Particles are born and retuned with it.
+float spreadAround(float centre, float spread);
+
 // Stores the parameters, the blend factors (source alpha, one) and `count` particles
 // (held to 0 .. MaxSystemParticles) spread around the emitter with lives spread over
 // lifetime + randomLifetime, drawing from the run-time random generator. A colour

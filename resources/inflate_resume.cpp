@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int32_t DeflateMethod = 8;
-constexpr uint32_t WindowSize = 32768;
-constexpr uint32_t WindowMask = WindowSize - 1;
 // The first input read is sized to the range (a short range after a restart point
 // reads little); later reads grow so that long ranges cost few system calls.
 constexpr int64_t FirstInputChunk = 4096;
@@ -63,7 +60,7 @@ const RestartPoint* bestPoint(const PackageEntry& entry, uint64_t position, uint
 // Rebuilds the point's 32 KB window from its segments and hands the bytes before the
 // write position to zlib as its history.
 bool primeInflateAt(z_stream_s& stream, const RestartPoint& p) {
-    if (p.bitCount > 16) return false;
+    if (p.bitCount > MaxPrimedBits) return false;
     if (p.bitCount > 0) {
         int value = int(p.bitBuffer & ((1u << p.bitCount) - 1));
         if (inflatePrime(&stream, p.bitCount, value) != Z_OK) return false;

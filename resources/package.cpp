@@ -19,13 +19,9 @@ namespace {
 std::vector<std::unique_ptr<DataPackage>> g_packages;
 PackageStatus g_status = PackageStatus::Ok;
 
-constexpr uint32_t LocalHeaderSignature = 0x04034b50;
-constexpr uint32_t CentralHeaderSignature = 0x02014b50;
-constexpr uint32_t EndRecordSignature = 0x06054b50;
 constexpr size_t EndRecordSize = 22;
 // The end record is looked for only this far from the end of the archive.
 constexpr size_t EndSearchSize = 1500;
-constexpr size_t MaxNameLength = 255;
 constexpr size_t MaxExtraLength = 255;
 
 PackageStatus openErrorStatus(int err) {
@@ -63,9 +59,9 @@ PackageStatus scanLocalHeaders(DataPackage& package) {
         uint32_t size = header.u32();
         size_t nameLength = header.u16();
         size_t extraLength = header.u16();
-        if (nameLength > MaxNameLength) return PackageStatus::NameTooLong;
+        if (nameLength > MaxMemberName) return PackageStatus::NameTooLong;
         if (extraLength > MaxExtraLength) return PackageStatus::ExtraTooLong;
-        char name[MaxNameLength];
+        char name[MaxMemberName];
         if (readAt(package.fd, name, int64_t(nameLength), offset + 30) != int64_t(nameLength))
             return PackageStatus::BadSignature;
         uint64_t dataOffset = offset + 30 + nameLength + extraLength;

@@ -131,7 +131,7 @@ int64_t readPackageFile(PackageFile& file, void* dst, int64_t count) {
     int64_t delivered = 0;
     if (file.state == PackageFileState::Disk) {
         delivered = readAt(file.fd, out, int64_t(wanted), file.position);
-    } else if (file.method == 0) {
+    } else if (file.method == StoredMethod) {
         // A stored member's bytes are its data; an archive that ends early ended its data.
         uint64_t available = file.compressedSize > file.position ? file.compressedSize - file.position : 0;
         int64_t ask = int64_t(std::min(wanted, available));

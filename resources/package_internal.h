@@ -1,9 +1,27 @@
-// Internals shared by the package reader's sources; not for other modules.
+// Internals shared by the package reader's and writer's sources; not for other modules.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "resources/package.h"
+
+// ZIP records, as the reader expects them and the writer writes them.
+constexpr uint32_t LocalHeaderSignature = 0x04034b50;
+constexpr uint32_t CentralHeaderSignature = 0x02014b50;
+constexpr uint32_t EndRecordSignature = 0x06054b50;
+constexpr int32_t StoredMethod = 0;
+constexpr int32_t DeflateMethod = 8;
+constexpr size_t MaxMemberName = 255;  // a longer name is refused by both
+
+// The restart index: each member's records of RecordHeaderSize bytes (then the
+// window's segments), closed by EndOfRecords. A record resumes raw inflate inside
+// its 32 KB window with at most MaxPrimedBits bits not yet consumed.
+constexpr size_t RecordHeaderSize = 16;
+constexpr uint8_t EndOfRecords = 0xFF;
+constexpr unsigned MaxPrimedBits = 16;
+constexpr uint32_t WindowSize = 32768;
+constexpr uint32_t WindowMask = WindowSize - 1;
 
 // Sets the status that packageStatus() reports.
 void setPackageStatus(PackageStatus status);

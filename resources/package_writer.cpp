@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr uint32_t LocalHeaderSignature = 0x04034b50;
-constexpr uint32_t CentralHeaderSignature = 0x02014b50;
-constexpr uint32_t EndRecordSignature = 0x06054b50;
 constexpr uint16_t VersionNeeded = 20;
 constexpr uint16_t VersionMadeBy = (3 << 8) | 20;  // Unix, 2.0
 constexpr uint32_t RegularFileAttributes = 0100644u << 16;
@@ -21,11 +18,7 @@ constexpr uint32_t RegularFileAttributes = 0100644u << 16;
 // 1980-01-01 00:00, the first day DOS dates can hold.
 constexpr uint16_t FixedDosTime = 0;
 constexpr uint16_t FixedDosDate = (1 << 5) | 1;
-constexpr size_t MaxMemberName = 255;
 constexpr size_t MaxMembers = 65535;
-constexpr uint8_t EndOfRecords = 0xFF;
-constexpr size_t RecordHeaderSize = 16;
-constexpr uint32_t WindowMask = 32767;
 
 bool writeBytes(PackageWriter& w, const void* data, size_t size) {
     if (size && std::fwrite(data, 1, size, w.out) != size) {
@@ -278,10 +271,10 @@ bool addPackageMember(PackageWriter& w, const std::string& name, const uint8_t* 
             return false;
         }
         if (compressed.size() < size)
-            return addEncodedPackageMember(w, name, 8, compressed, uint32_t(size), crc, std::move(points));
+            return addEncodedPackageMember(w, name, DeflateMethod, compressed, uint32_t(size), crc, std::move(points));
     }
     std::vector<uint8_t> raw(data, data + size);
-    return addEncodedPackageMember(w, name, 0, raw, uint32_t(size), crc, {});
+    return addEncodedPackageMember(w, name, StoredMethod, raw, uint32_t(size), crc, {});
 }
 
 bool finishPackage(PackageWriter& w, const std::vector<uint8_t>* comment) {

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr size_t RecordHeaderSize = 16;
-constexpr uint8_t EndOfRecords = 0xFF;
-constexpr unsigned MaxPrimedBits = 16;
 
 PackageEntry* findEntry(DataPackage& package, const std::string& name) {
     for (auto& e : package.entries)

@@ -50,218 +50,269 @@ bool loadBumpPicture(const std::string& name, std::vector<uint8_t>& rgba, int32_
     return true;
 }
 
-struct KeyRule {
-    const char* key;
-    size_t least;  // fewer values: the line is skipped
-};
-constexpr KeyRule ObjectKeys[] = {{"CURRENTOBJ", 1}, {"SURFACE", 10}, {"SHADOW", 1},     {"COPY", 2},
-                                  {"BLENDFUNC", 2},  {"FLEX", 1},     {"TOON", 3},       {"TEXTUREMAP", 0},
-                                  {"REFRACTMAP", 2}, {"FURMAP", 8},   {"GLOSSMAP", 1},   {"BUMPMAP", 2},
-                                  {"ENVMAP", 1},     {"SILHOUETTE", 1}, {"VERTEXFX", 1}};
-
 }  // namespace
 
-void SceneParser::objectKey() {
-    const size_t n = count();
-    const KeyRule* rule = nullptr;
-    for (const KeyRule& r : ObjectKeys)
-        if (key == r.key) rule = &r;
-    if (!rule || n < rule->least) return;
+Scene* SceneParser::selectObjects(std::vector<Object*>& selected) {
     Scene* s = scene();
-    if (!s) return;
-    if (key == "CURRENTOBJ") {
-        pattern = values[0];
-        return;
-    }
-    std::vector<Object*> selected;
+    if (!s) return nullptr;
     for (Object& o : s->objects)
         if (selects(o.name)) selected.push_back(&o);
+    return s;
+}
 
-    if (key == "SURFACE") {
-        float v[10];
-        if (!numbers(0, 9, v)) return;
-        for (Object* o : selected) std::copy(v, v + 10, o->surface.begin());
-    } else if (key == "SHADOW") {
-        bool on = false;
-        if (!flag(0, on)) return;
-        for (Object* o : selected) o->castsShadow = on;
-    } else if (key == "COPY") {
-        // Pairs of count and spacing for x, y and z, then the texture scale.
-        float v[7] = {};
-        const size_t used = std::min<size_t>(n, 7);
-        if (!numbers(0, used - 1, v)) return;
-        for (Object* o : selected) {
-            for (size_t axis = 0; axis < 3 && 2 * axis + 1 < used; ++axis) {
-                o->copyCount[axis] = v[2 * axis];
-                o->copySpacing[axis] = v[2 * axis + 1] + 1.0f;
-            }
-            if (used >= 7) o->copyTextureScale = v[6];
+void SceneParser::objectPattern() {
+    if (scene()) pattern = values[0];
+}
+
+void SceneParser::objectSurface() {
+    std::vector<Object*> selected;
+    if (!selectObjects(selected)) return;
+    float v[10];
+    if (!numbers(0, 9, v)) return;
+    for (Object* o : selected) std::copy(v, v + 10, o->surface.begin());
+}
+
+void SceneParser::objectShadow() {
+    std::vector<Object*> selected;
+    if (!selectObjects(selected)) return;
+    bool on = false;
+    if (!flag(0, on)) return;
+    for (Object* o : selected) o->castsShadow = on;
+}
+
+void SceneParser::objectCopy() {
+    std::vector<Object*> selected;
+    if (!selectObjects(selected)) return;
+    const size_t n = count();
+    // Pairs of count and spacing for x, y and z, then the texture scale.
+    float v[7] = {};
+    const size_t used = std::min<size_t>(n, 7);
+    if (!numbers(0, used - 1, v)) return;
+    for (Object* o : selected) {
+        for (size_t axis = 0; axis < 3 && 2 * axis + 1 < used; ++axis) {
+            o->copyCount[axis] = v[2 * axis];
+            o->copySpacing[axis] = v[2 * axis + 1] + 1.0f;
         }
-    } else if (key == "BLENDFUNC") {
-        for (Object* o : selected) {
-            o->blended = true;
-            sourceFactor(values[0], o->blendSrc);
-            destinationFactor(values[1], o->blendDst, true);
-        }
-    } else if (key == "FLEX") {
-        if (n >= 11) {
-            float v[10];
-            int32_t subdivisions = 0;
-            if (!numbers(0, 9, v) || !integer(10, subdivisions)) return;
-            for (Object* o : selected) {
-                o->flex = true;
-                o->flexStiffness = v[0];
-                o->flexEdgeDamping = v[1];
-                o->flexBounceValue = v[2];
-                o->flexMassValue = v[3];
-                o->flexDamping = v[4];
-                o->flexGravity = {v[5], v[6], v[7]};
-                o->flexRadius = v[8];
-                o->flexTension = v[9];
-                o->flexSubdivisions = subdivisions;
-            }
-        } else {
-            for (Object* o : selected) {
-                o->flex = false;
-                if (values[0] == "BBOX") o->flexBoxCollider = true;
-                else if (values[0] == "VERTEX") o->flexBoxCollider = false;
-                else if (values[0] == "NONE") o->flexNoCollision = true;
-            }
-        }
-    } else if (key == "TOON") {
-        float rgb[3];
-        if (!numbers(0, 2, rgb)) return;
-        for (Object* o : selected) {
-            o->toon = true;
-            for (size_t i = 1; i < o->texCoords.size(); i += 2) o->texCoords[i] = 0.0f;
-            o->textured = false;
-            o->bumpMapped = false;
-            if (input.services.makeToonRamp) o->toonRamp = input.services.makeToonRamp(rgb[0], rgb[1], rgb[2]);
-            o->toonTextureEnv = GL_MODULATE;
-            if (n >= 5) {
-                sourceFactor(values[3], o->toonBlendSrc);
-                destinationFactor(values[4], o->toonBlendDst, false);
-            }
-        }
-    } else if (key == "TEXTUREMAP") {
-        if (n == 0) {
-            for (Object* o : selected) o->textured = false;
-            return;
-        }
-        float scale[2] = {1, 1};
-        if (n >= 4 && !numbers(2, 3, scale)) return;
-        GLuint texture = 0;
-        bool alpha = false;
-        const bool found = findTexture(values[0], texture, &alpha);
-        int32_t texWidth = 1, texHeight = 1;
-        if (n >= 4) screenTextureSize(input.windowWidth, input.windowHeight, texWidth, texHeight);
-        for (Object* o : selected) {
-            o->textured = true;
-            o->toon = false;
-            if (found) {
-                o->texture = texture;
-                o->blended = alpha;
-            }
-            if (n >= 2) textureMode(values[1], o->textureEnv);
-            else o->textureEnv = GL_MODULATE;
-            // A texture grabbed from the screen: coordinates cover the window's part of it.
-            if (n >= 4)
-                for (size_t i = 0; i + 1 < o->texCoords.size(); i += 2) {
-                    o->texCoords[i] = float(o->texCoords[i] * double(scale[0]) * input.windowWidth / texWidth);
-                    o->texCoords[i + 1] =
-                        float(o->texCoords[i + 1] * double(scale[1]) * input.windowHeight / texHeight);
-                }
-        }
-    } else if (key == "REFRACTMAP") {
-        float offset = 0;
-        if (!number(1, offset)) return;
-        GLuint texture = 0;
-        const bool found = findTexture(values[0], texture);
-        for (Object* o : selected) {
-            o->refractMapped = true;
-            if (found) o->refractTexture = texture;
-            o->refractOffset = offset;
-            if (n >= 3) textureMode(values[2], o->refractTextureEnv);
-            else o->refractTextureEnv = GL_REPLACE;
-        }
-    } else if (key == "FURMAP") {
-        float v[8];
-        if (!numbers(1, 7, v + 1)) return;
-        GLuint texture = 0;
-        const bool found = findTexture(values[0], texture);
-        for (Object* o : selected) {
-            o->furMapped = true;
-            if (found) o->furTexture = texture;
-            o->furLayers = nearest(v[1]);
-            o->furLength = v[2];
-            o->furTipAlpha = v[3];
-            o->furLaxity = v[4];
-            const float bend = v[4] / 60.0f;
-            o->furDisplacement = {v[5] * bend, v[6] * bend, v[7] * bend};
-            if (n >= 9) textureMode(values[8], o->furTextureEnv);
-            else o->furTextureEnv = GL_MODULATE;
-        }
-    } else if (key == "GLOSSMAP") {
-        GLuint texture = 0;
-        const bool found = findTexture(values[0], texture);
-        for (Object* o : selected) {
-            o->glossMapped = true;
-            if (found) o->glossTexture = texture;
-            if (n >= 2) textureMode(values[1], o->glossTextureEnv);
-            else o->glossTextureEnv = GL_MODULATE;
-        }
-    } else if (key == "BUMPMAP") {
-        GLuint first = 0, second = 0;
-        const bool foundFirst = findTexture(values[0], first);
-        const bool foundSecond = findTexture(values[1], second);
-        std::vector<uint8_t> picture;
-        int32_t width = 0, height = 0;
-        const bool hasPicture = n >= 3 && !selected.empty() && loadBumpPicture(values[2], picture, width, height);
-        for (Object* o : selected) {
-            o->bumpMapped = true;
-            o->toon = false;
-            if (foundFirst) o->bumpTexture = first;
-            if (foundSecond) o->bumpTexture2 = second;
-            o->bumpTextureEnv = GL_REPLACE;
-            o->bumpTexture2Env = GL_REPLACE;
-            if (hasPicture) {
-                o->bumpPicture = picture;
-                o->bumpPictureWidth = width;
-                o->bumpPictureHeight = height;
-            }
-        }
-    } else if (key == "ENVMAP") {
-        float planes[6] = {};
-        const bool linear = n >= 8 && values[1] == "LINEAR";
-        if (linear && !numbers(2, 7, planes)) return;
-        GLuint texture = 0;
-        const bool found = findTexture(values[0], texture);
-        for (Object* o : selected) {
-            o->envMapped = true;
-            if (found) o->envTexture = texture;
-            o->envTextureEnv = GL_REPLACE;
-            if (linear) {
-                o->envLinear = 1;
-                o->envPlaneS = {planes[0], planes[1], planes[2], 0.0f};
-                o->envPlaneT = {planes[3], planes[4], planes[5], 0.0f};
-            }
-        }
-    } else if (key == "SILHOUETTE") {
-        int32_t width = 0;
-        bool smooth = false;
-        if (!integer(0, width) || (n >= 2 && !flag(1, smooth))) return;
-        for (Object* o : selected) {
-            o->silhouetteWidth = width;
-            if (n >= 2) o->silhouetteSmooth = smooth;
-        }
-    } else if (key == "VERTEXFX") {
-        int32_t frames = 0;
-        if (!integer(0, frames)) return;
-        for (Object* o : selected)
-            if (!addVertexFrames(*o, frames))
-                std::fprintf(stderr,
-                             "scene \"%s\": object \"%s\": VERTEXFX=%d refused: it holds %d vertex frames and at "
-                             "most %d fit\n",
-                             s->name.c_str(), o->name.c_str(), frames, o->frameCount, MaxVertexFrames);
+        if (used >= 7) o->copyTextureScale = v[6];
     }
+}
+
+void SceneParser::objectBlendFunc() {
+    std::vector<Object*> selected;
+    if (!selectObjects(selected)) return;
+    for (Object* o : selected) {
+        o->blended = true;
+        sourceFactor(values[0], o->blendSrc);
+        destinationFactor(values[1], o->blendDst, true);
+    }
+}
+
+void SceneParser::objectFlex() {
+    std::vector<Object*> selected;
+    if (!selectObjects(selected)) return;
+    const size_t n = count();
+    if (n >= 11) {
+        float v[10];
+        int32_t subdivisions = 0;
+        if (!numbers(0, 9, v) || !integer(10, subdivisions)) return;
+        for (Object* o : selected) {
+            o->flex = true;
+            o->flexStiffness = v[0];
+            o->flexEdgeDamping = v[1];
+            o->flexBounceValue = v[2];
+            o->flexMassValue = v[3];
+            o->flexDamping = v[4];
+            o->flexGravity = {v[5], v[6], v[7]};
+            o->flexRadius = v[8];
+            o->flexTension = v[9];
+            o->flexSubdivisions = subdivisions;
+        }
+    } else {
+        for (Object* o : selected) {
+            o->flex = false;
+            if (values[0] == "BBOX") o->flexBoxCollider = true;
+            else if (values[0] == "VERTEX") o->flexBoxCollider = false;
+            else if (values[0] == "NONE") o->flexNoCollision = true;
+        }
+    }
+}
+
+void SceneParser::objectToon() {
+    std::vector<Object*> selected;
+    if (!selectObjects(selected)) return;
+    const size_t n = count();
+    float rgb[3];
+    if (!numbers(0, 2, rgb)) return;
+    for (Object* o : selected) {
+        o->toon = true;
+        for (size_t i = 1; i < o->texCoords.size(); i += 2) o->texCoords[i] = 0.0f;
+        o->textured = false;
+        o->bumpMapped = false;
+        if (input.services.makeToonRamp) o->toonRamp = input.services.makeToonRamp(rgb[0], rgb[1], rgb[2]);
+        o->toonTextureEnv = GL_MODULATE;
+        if (n >= 5) {
+            sourceFactor(values[3], o->toonBlendSrc);
+            destinationFactor(values[4], o->toonBlendDst, false);
+        }
+    }
+}
+
+void SceneParser::objectTextureMap() {
+    std::vector<Object*> selected;
+    if (!selectObjects(selected)) return;
+    const size_t n = count();
+    if (n == 0) {
+        for (Object* o : selected) o->textured = false;
+        return;
+    }
+    float scale[2] = {1, 1};
+    if (n >= 4 && !numbers(2, 3, scale)) return;
+    GLuint texture = 0;
+    bool alpha = false;
+    const bool found = findTexture(values[0], texture, &alpha);
+    int32_t texWidth = 1, texHeight = 1;
+    if (n >= 4) screenTextureSize(input.windowWidth, input.windowHeight, texWidth, texHeight);
+    for (Object* o : selected) {
+        o->textured = true;
+        o->toon = false;
+        if (found) {
+            o->texture = texture;
+            o->blended = alpha;
+        }
+        if (n >= 2) textureMode(values[1], o->textureEnv);
+        else o->textureEnv = GL_MODULATE;
+        // A texture grabbed from the screen: coordinates cover the window's part of it.
+        if (n >= 4)
+            for (size_t i = 0; i + 1 < o->texCoords.size(); i += 2) {
+                o->texCoords[i] = float(o->texCoords[i] * double(scale[0]) * input.windowWidth / texWidth);
+                o->texCoords[i + 1] =
+                    float(o->texCoords[i + 1] * double(scale[1]) * input.windowHeight / texHeight);
+            }
+    }
+}
+
+void SceneParser::objectRefractMap() {
+    std::vector<Object*> selected;
+    if (!selectObjects(selected)) return;
+    const size_t n = count();
+    float offset = 0;
+    if (!number(1, offset)) return;
+    GLuint texture = 0;
+    const bool found = findTexture(values[0], texture);
+    for (Object* o : selected) {
+        o->refractMapped = true;
+        if (found) o->refractTexture = texture;
+        o->refractOffset = offset;
+        if (n >= 3) textureMode(values[2], o->refractTextureEnv);
+        else o->refractTextureEnv = GL_REPLACE;
+    }
+}
+
+void SceneParser::objectFurMap() {
+    std::vector<Object*> selected;
+    if (!selectObjects(selected)) return;
+    const size_t n = count();
+    float v[8];
+    if (!numbers(1, 7, v + 1)) return;
+    GLuint texture = 0;
+    const bool found = findTexture(values[0], texture);
+    for (Object* o : selected) {
+        o->furMapped = true;
+        if (found) o->furTexture = texture;
+        o->furLayers = nearest(v[1]);
+        o->furLength = v[2];
+        o->furTipAlpha = v[3];
+        o->furLaxity = v[4];
+        const float bend = v[4] / 60.0f;
+        o->furDisplacement = {v[5] * bend, v[6] * bend, v[7] * bend};
+        if (n >= 9) textureMode(values[8], o->furTextureEnv);
+        else o->furTextureEnv = GL_MODULATE;
+    }
+}
+
+void SceneParser::objectGlossMap() {
+    std::vector<Object*> selected;
+    if (!selectObjects(selected)) return;
+    const size_t n = count();
+    GLuint texture = 0;
+    const bool found = findTexture(values[0], texture);
+    for (Object* o : selected) {
+        o->glossMapped = true;
+        if (found) o->glossTexture = texture;
+        if (n >= 2) textureMode(values[1], o->glossTextureEnv);
+        else o->glossTextureEnv = GL_MODULATE;
+    }
+}
+
+void SceneParser::objectBumpMap() {
+    std::vector<Object*> selected;
+    if (!selectObjects(selected)) return;
+    const size_t n = count();
+    GLuint first = 0, second = 0;
+    const bool foundFirst = findTexture(values[0], first);
+    const bool foundSecond = findTexture(values[1], second);
+    std::vector<uint8_t> picture;
+    int32_t width = 0, height = 0;
+    const bool hasPicture = n >= 3 && !selected.empty() && loadBumpPicture(values[2], picture, width, height);
+    for (Object* o : selected) {
+        o->bumpMapped = true;
+        o->toon = false;
+        if (foundFirst) o->bumpTexture = first;
+        if (foundSecond) o->bumpTexture2 = second;
+        o->bumpTextureEnv = GL_REPLACE;
+        o->bumpTexture2Env = GL_REPLACE;
+        if (hasPicture) {
+            o->bumpPicture = picture;
+            o->bumpPictureWidth = width;
+            o->bumpPictureHeight = height;
+        }
+    }
+}
+
+void SceneParser::objectEnvMap() {
+    std::vector<Object*> selected;
+    if (!selectObjects(selected)) return;
+    const size_t n = count();
+    float planes[6] = {};
+    const bool linear = n >= 8 && values[1] == "LINEAR";
+    if (linear && !numbers(2, 7, planes)) return;
+    GLuint texture = 0;
+    const bool found = findTexture(values[0], texture);
+    for (Object* o : selected) {
+        o->envMapped = true;
+        if (found) o->envTexture = texture;
+        o->envTextureEnv = GL_REPLACE;
+        if (linear) {
+            o->envLinear = 1;
+            o->envPlaneS = {planes[0], planes[1], planes[2], 0.0f};
+            o->envPlaneT = {planes[3], planes[4], planes[5], 0.0f};
+        }
+    }
+}
+
+void SceneParser::objectSilhouette() {
+    std::vector<Object*> selected;
+    if (!selectObjects(selected)) return;
+    const size_t n = count();
+    int32_t width = 0;
+    bool smooth = false;
+    if (!integer(0, width) || (n >= 2 && !flag(1, smooth))) return;
+    for (Object* o : selected) {
+        o->silhouetteWidth = width;
+        if (n >= 2) o->silhouetteSmooth = smooth;
+    }
+}
+
+void SceneParser::objectVertexFx() {
+    std::vector<Object*> selected;
+    Scene* s = selectObjects(selected);
+    if (!s) return;
+    int32_t frames = 0;
+    if (!integer(0, frames)) return;
+    for (Object* o : selected)
+        if (!addVertexFrames(*o, frames))
+            std::fprintf(stderr,
+                         "scene \"%s\": object \"%s\": VERTEXFX=%d refused: it holds %d vertex frames and at "
+                         "most %d fit\n",
+                         s->name.c_str(), o->name.c_str(), frames, o->frameCount, MaxVertexFrames);
 }

@@ -38,12 +38,44 @@ struct SceneParser {
     bool selects(const std::string& name) const;
 
     void sectionHeader(const std::string& name);
-    void threeDsKey();
-    void objectKey();
-    void lightKey();
-    // True when the line built a terrain (the last of TerrainList).
-    bool terrainKey();
-    void particleSystems(Scene& scene);
+
+    // The keys' handlers (scenes/scene_keys.cpp lists them with their sections). Each
+    // runs on a line with at least its row's least values.
+    void sceneName();
+    void sceneTerrain();
+    void sceneAmbient();
+    void sceneShadow();
+    void sceneAddShadow();
+    void sceneShadowStrength();
+    void sceneFog();
+    void sceneMorph();
+    void sceneParticleSystems();
+    void objectPattern();
+    void objectSurface();
+    void objectShadow();
+    void objectCopy();
+    void objectBlendFunc();
+    void objectFlex();
+    void objectToon();
+    void objectTextureMap();
+    void objectRefractMap();
+    void objectFurMap();
+    void objectGlossMap();
+    void objectBumpMap();
+    void objectEnvMap();
+    void objectSilhouette();
+    void objectVertexFx();
+    void lightPattern();
+    void lightTextureMap();
+    void lightSize();
+    void lightPulsate();
+    // Sets terrainBuilt when the line built a terrain (the last of TerrainList).
+    void terrainParam();
+    bool terrainBuilt = false;
+
+    // The current scene and the objects the pattern selects in it; null (nothing
+    // selected) when no scene takes keys.
+    Scene* selectObjects(std::vector<Object*>& selected);
 };
 
 // Texture of the first material named `name`; false when none is.

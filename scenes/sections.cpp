@@ -1,5 +1,6 @@
-// The scene-section reader: the main loop, [3DS] keys with the particle systems,
-// [LIGHTS] keys and [LODTERRAIN] lines.
+// The scene-section reader: the main loop, which dispatches each key line through the
+// key table (scenes/scene_keys.h), the [3DS] keys with the particle systems, the
+// [LIGHTS] keys and the [LODTERRAIN] lines.
 #include "scenes/sections.h"
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "render/particle_setup.h"
 #include "render/terrain.h"
 #include "scenes/parser.h"
+#include "scenes/scene_keys.h"
 #include "scenes/setup.h"
 #include "scenes/terrain.h"
 #include "textures/material.h"
@@ -103,74 +105,77 @@ void SceneParser::sectionHeader(const std::string& name) {
     if (name == "3DS" || name == "LODTERRAIN") finishPending();
 }
 
-void SceneParser::threeDsKey() {
-    const size_t n = count();
-    if (key == "SCENENAME") {
-        if (n < 1) return;
-        // Two SCENENAMEs in one section: the first scene is set up before the next starts.
-        finishPending();
-        SceneList.emplace_back();
-        Scene& s = SceneList.back();
-        s.name = recordName(values[0]);
-        if (input.services.loadModel) input.services.loadModel(values[0], s);
-        pending = true;
-        ++result.scenesCreated;
-        return;
-    }
-    static const char* const keys[] = {"LODTERRAIN", "AMBIENT", "SHADOW", "ADDSHADOW", "SHADOWSTRENGTH",
-                                       "FOG",        "MORPH",   "PARSYS"};
-    bool known = false;
-    for (const char* k : keys) known |= key == k;
-    if (!known) return;
-    if (key == "LODTERRAIN") {
-        if (n < 1) return;
-        Scene* s = scene();
-        if (!s) return;
-        // The first terrain of that name; none leaves the index as it was.
-        const std::string name = recordName(values[0]);
-        for (size_t i = 0; i < TerrainList.size(); ++i)
-            if (TerrainList[i].name == name) {
-                s->terrainIndex = int32_t(i);
-                break;
-            }
-        return;
-    }
-    if (key == "AMBIENT" && (n == 1 || n == 2)) return;
-    if ((key == "SHADOW" || key == "ADDSHADOW" || key == "SHADOWSTRENGTH" || key == "MORPH") && n < 1) return;
-    if (key == "FOG" && n < 6) return;
-    if (key == "PARSYS" && n < 22) return;
-    Scene* s = scene();
-    if (!s) return;
-    if (key == "AMBIENT") {
-        float rgb[3] = {0, 0, 0};
-        if (n >= 3 && !numbers(0, 2, rgb)) return;
-        s->ambient = {rgb[0], rgb[1], rgb[2]};
-        s->ambientOn = n >= 3;
-    } else if (key == "SHADOW") {
-        flag(0, s->shadow);
-    } else if (key == "ADDSHADOW") {
-        flag(0, s->addShadow);
-    } else if (key == "SHADOWSTRENGTH") {
-        number(0, s->shadowStrength);
-    } else if (key == "FOG") {
-        float v[6];
-        if (!numbers(0, 5, v)) return;
-        s->fogColour = {v[0], v[1], v[2]};
-        s->fogDensity = v[3];
-        s->fogStart = v[4];
-        s->fogEnd = v[5];
-        s->fogOn = true;
-    } else if (key == "MORPH") {
-        int32_t frames = 0;
-        float scale[3] = {1, 1, 1};
-        if (!integer(0, frames) || (n >= 4 && !numbers(1, 3, scale))) return;
-        morphScene(*s, {scale[0], scale[1], scale[2]}, frames);
-    } else if (key == "PARSYS") {
-        particleSystems(*s);
-    }
+void SceneParser::sceneName() {
+    // Two SCENENAMEs in one section: the first scene is set up before the next starts.
+    finishPending();
+    SceneList.emplace_back();
+    Scene& s = SceneList.back();
+    s.name = recordName(values[0]);
+    if (input.services.loadModel) input.services.loadModel(values[0], s);
+    pending = true;
+    ++result.scenesCreated;
 }
 
-void SceneParser::particleSystems(Scene& s) {
+void SceneParser::sceneTerrain() {
+    Scene* s = scene();
+    if (!s) return;
+    // The first terrain of that name; none leaves the index as it was.
+    const std::string name = recordName(values[0]);
+    for (size_t i = 0; i < TerrainList.size(); ++i)
+        if (TerrainList[i].name == name) {
+            s->terrainIndex = int32_t(i);
+            break;
+        }
+}
+
+void SceneParser::sceneAmbient() {
+    const size_t n = count();
+    if (n == 1 || n == 2) return;
+    Scene* s = scene();
+    if (!s) return;
+    float rgb[3] = {0, 0, 0};
+    if (n >= 3 && !numbers(0, 2, rgb)) return;
+    s->ambient = {rgb[0], rgb[1], rgb[2]};
+    s->ambientOn = n >= 3;
+}
+
+void SceneParser::sceneShadow() {
+    if (Scene* s = scene()) flag(0, s->shadow);
+}
+
+void SceneParser::sceneAddShadow() {
+    if (Scene* s = scene()) flag(0, s->addShadow);
+}
+
+void SceneParser::sceneShadowStrength() {
+    if (Scene* s = scene()) number(0, s->shadowStrength);
+}
+
+void SceneParser::sceneFog() {
+    Scene* s = scene();
+    if (!s) return;
+    float v[6];
+    if (!numbers(0, 5, v)) return;
+    s->fogColour = {v[0], v[1], v[2]};
+    s->fogDensity = v[3];
+    s->fogStart = v[4];
+    s->fogEnd = v[5];
+    s->fogOn = true;
+}
+
+void SceneParser::sceneMorph() {
+    Scene* s = scene();
+    if (!s) return;
+    int32_t frames = 0;
+    float scale[3] = {1, 1, 1};
+    if (!integer(0, frames) || (count() >= 4 && !numbers(1, 3, scale))) return;
+    morphScene(*s, {scale[0], scale[1], scale[2]}, frames);
+}
+
+void SceneParser::sceneParticleSystems() {
+    Scene* current = scene();
+    if (!current) return;
+    Scene& s = *current;
     const std::string& lightPattern = values[0];
     float v[22] = {};
     int32_t particles = 0, lifetime = 0, randomLifetime = 0;
@@ -210,52 +215,55 @@ void SceneParser::particleSystems(Scene& s) {
     }
 }
 
-void SceneParser::lightKey() {
-    const size_t n = count();
-    if (key == "CURRENTLIGHT") {
-        if (n < 1 || !scene()) return;
-        pattern = values[0];
-        pulseCounter = 1;
-        return;
-    }
-    if (!((key == "TEXTUREMAP" && n >= 2) || (key == "SIZE" && n >= 1) || (key == "PULSATE" && n >= 3))) return;
+void SceneParser::lightPattern() {
+    if (!scene()) return;
+    pattern = values[0];
+    pulseCounter = 1;
+}
+
+void SceneParser::lightTextureMap() {
     Scene* s = scene();
     if (!s) return;
-    if (key == "TEXTUREMAP") {
-        // Of several materials with one name, the last one counts here.
-        GLuint streak = 0, glow = 0;
-        bool haveStreak = false, haveGlow = false;
-        for (const Material& m : MaterialList) {
-            if (m.name == values[0]) streak = GLuint(m.texture), haveStreak = true;
-            if (m.name == values[1]) glow = GLuint(m.texture), haveGlow = true;
-        }
-        for (Light& l : s->lights) {
-            if (!selects(l.name)) continue;
-            if (haveStreak) l.streakTexture = streak;
-            if (haveGlow) l.glowTexture = glow;
-            l.streakTextureEnv = GL_MODULATE;
-            l.glowTextureEnv = GL_MODULATE;
-        }
-    } else if (key == "SIZE") {
-        float size = 0;
-        if (!number(0, size)) return;
-        for (Light& l : s->lights)
-            if (selects(l.name)) l.glowSize = size;
-    } else if (key == "PULSATE") {
-        float v[3];
-        if (!numbers(0, 2, v)) return;
-        for (Light& l : s->lights) {
-            if (!selects(l.name)) continue;
-            l.pulseFrequency = v[0];
-            l.pulsePhase = float(pulseCounter) * v[1];
-            ++pulseCounter;
-            l.pulseAmplitude = v[2];
-        }
+    // Of several materials with one name, the last one counts here.
+    GLuint streak = 0, glow = 0;
+    bool haveStreak = false, haveGlow = false;
+    for (const Material& m : MaterialList) {
+        if (m.name == values[0]) streak = GLuint(m.texture), haveStreak = true;
+        if (m.name == values[1]) glow = GLuint(m.texture), haveGlow = true;
+    }
+    for (Light& l : s->lights) {
+        if (!selects(l.name)) continue;
+        if (haveStreak) l.streakTexture = streak;
+        if (haveGlow) l.glowTexture = glow;
+        l.streakTextureEnv = GL_MODULATE;
+        l.glowTextureEnv = GL_MODULATE;
     }
 }
 
-bool SceneParser::terrainKey() {
-    if (key != "PARAM" || count() < 14) return false;
+void SceneParser::lightSize() {
+    Scene* s = scene();
+    if (!s) return;
+    float size = 0;
+    if (!number(0, size)) return;
+    for (Light& l : s->lights)
+        if (selects(l.name)) l.glowSize = size;
+}
+
+void SceneParser::lightPulsate() {
+    Scene* s = scene();
+    if (!s) return;
+    float v[3];
+    if (!numbers(0, 2, v)) return;
+    for (Light& l : s->lights) {
+        if (!selects(l.name)) continue;
+        l.pulseFrequency = v[0];
+        l.pulsePhase = float(pulseCounter) * v[1];
+        ++pulseCounter;
+        l.pulseAmplitude = v[2];
+    }
+}
+
+void SceneParser::terrainParam() {
     TerrainParams params;
     std::string error;
     if (!readTerrainParams(values, params, error)) {
@@ -263,14 +271,14 @@ bool SceneParser::terrainKey() {
             result.ok = false;
             result.error = error;
         }
-        return false;
+        return;
     }
     // A second PARAM in one section: the first terrain's scene is set up first.
     finishPending();
     const int32_t made = createTerrain(params, input.services, lineText);
     pending = true;
     ++result.scenesCreated;
-    return made >= 0;
+    terrainBuilt = made >= 0;
 }
 
 SceneParseResult parseSceneSectionsFrom(MemFile& file, const SceneSectionInput& input) {
@@ -287,11 +295,13 @@ SceneParseResult parseSceneSectionsFrom(MemFile& file, const SceneSectionInput& 
         if (text.empty()) break;
         parser.lineText = text;
         SplitKeyValues(text, parser.key, parser.values);
-        if (parser.section == "3DS") parser.threeDsKey();
-        else if (parser.section == "OBJS") parser.objectKey();
-        else if (parser.section == "LIGHTS") parser.lightKey();
-        else if (parser.section == "LODTERRAIN" && parser.terrainKey() && !input.stopAfterTerrain.empty() &&
-                 TerrainList.back().name == recordName(input.stopAfterTerrain))
+        // Unknown keys, and lines with too few values, are skipped.
+        const SceneKeyRow* row = findSceneKey(parser.section, parser.key);
+        if (!row || parser.count() < row->least) continue;
+        parser.terrainBuilt = false;
+        (parser.*row->handler)();
+        if (parser.terrainBuilt && !input.stopAfterTerrain.empty() &&
+            TerrainList.back().name == recordName(input.stopAfterTerrain))
             break;
     }
     // Also after a bad number: the records stay consistent for whoever reads them.

@@ -28,7 +28,8 @@ struct ValueReader {
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-bool powerOfTwoSide(int32_t side) {
+// A power of two within the sides a terrain may have.
+bool isPowerOfTwoTerrainSide(int32_t side) {
     return side >= MinTerrainSide && side <= MaxTerrainSide && (side & (side - 1)) == 0;
 }
 
@@ -64,7 +65,9 @@ void emptyTerrainScene(const TerrainParams& p) {
 
 }  // namespace
 
-bool terrainSidesValid(int32_t width, int32_t height) { return powerOfTwoSide(width) && powerOfTwoSide(height); }
+bool terrainSidesValid(int32_t width, int32_t height) {
+    return isPowerOfTwoTerrainSide(width) && isPowerOfTwoTerrainSide(height);
+}
 
 bool readTerrainParams(const std::vector<std::string>& v, TerrainParams& p, std::string& error) {
     if (v.size() < 14) {

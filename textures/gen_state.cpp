@@ -9,14 +9,14 @@ TexGenState TexGen;
 TexProgramData TexProgram;
 
 // Largest power of two not above n, limited to 2..GenMaxSize.
-static int32_t powerOfTwoSide(int32_t n) {
+static int32_t powerOfTwoAtMost(int32_t n) {
     int32_t side = 2;
     while (side < GenMaxSize && side * 2 <= n) side *= 2;
     return side;
 }
 
 bool genSetSize(int32_t width, int32_t height) {
-    const int32_t w = powerOfTwoSide(width), h = powerOfTwoSide(height);
+    const int32_t w = powerOfTwoAtMost(width), h = powerOfTwoAtMost(height);
     const size_t bytes = size_t(w) * size_t(h) * 3;
     for (int i = 0; i < GenBufferCount; ++i) {
         std::vector<uint8_t>& buffer = TexGen.genBuffers[i];

@@ -15,7 +15,6 @@ constexpr ParamKind N = ParamKind::Number, I = ParamKind::Integer, F = ParamKind
 constexpr int32_t SpriteStyles[] = {0, 1, 2, 3, 4};           // quad, grid, tiles, grid tiles, fans
 constexpr int32_t GridWarpStyles[] = {0, 1, 2, 3, 4, 5};      // wave, screen, rescale, twirl, tunnel, spiral
 constexpr int32_t PaintingStyles[] = {0, 1, 10, 11};          // circles, strokes, spectrum dots, rings
-constexpr int32_t BlendFunctions[] = {0, 1, 2, 3, 4};         // as GL STATE BLENDFUNC
 constexpr int32_t DistortionStyles[] = {-1, 0, 1, 2};       // rest shape, petals, twist, bend
 constexpr ParamWord TextureEnvs[] = {{"MODULATE"}, {"REPLACE"}};
 
@@ -53,7 +52,7 @@ constexpr CommandParam SceneParSys[] = {
     {"NAME", T}, {"PNAME", T}, {"AMOUNT", N}, {"LIFETIME", N}, {"RLIFETIME", N}, {"RPOS", N}, {"RVEC", N},
     {"INVERTGROWTH", F}, {"ENABLE", F}, {"SIZE", N}, {"R", N}, {"G", N}, {"B", N}, {"XPOS", N}, {"YPOS", N},
     {"ZPOS", N}, {"XVEC", N}, {"YVEC", N}, {"ZVEC", N}, {"XGRAV", N}, {"YGRAV", N}, {"ZGRAV", N},
-    {"BLENDFUNC", N, {}, BlendFunctions}};
+    {"BLENDFUNC", N, {}, BlendFunctionValues}};
 constexpr CommandParam SceneObj[] = {{"NAME", T}, {"ONAME", T}};
 constexpr CommandParam SceneFur[] = {{"NAME", T},  {"ONAME", T}, {"LAYERS", N}, {"LENGTH", N}, {"STRENGTH", N},
                                      {"XGRAV", N}, {"YGRAV", N}, {"ZGRAV", N},  {"LAXITY", N}};

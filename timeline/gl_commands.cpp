@@ -13,6 +13,12 @@
 #include "textures/material.h"
 #include "timeline/interpreter.h"
 
+bool blendFunctionFactors(int32_t value, GLenum& source, GLenum& destination) {
+    if (value < 0 || value >= int32_t(std::size(BlendFunctions))) return false;
+    source = BlendFunctions[value].source;
+    destination = BlendFunctions[value].destination;
+    return true;
+}
 
 namespace {
 // The fly, row by row.
@@ -42,12 +48,8 @@ void stateDepthFunc(int32_t v) {
 }
 
 void stateBlendFunc(int32_t v) {
-    static const GLenum funcs[5][2] = {{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
-                                       {GL_SRC_ALPHA, GL_ONE},
-                                       {GL_ONE, GL_ONE},
-                                       {GL_DST_COLOR, GL_SRC_COLOR},
-                                       {GL_SRC_ALPHA, GL_SRC_COLOR}};
-    if (v >= 0 && v <= 4) glBlendFunc(funcs[v][0], funcs[v][1]);
+    GLenum source = 0, destination = 0;
+    if (blendFunctionFactors(v, source, destination)) glBlendFunc(source, destination);
 }
 
 void stateStencil(int32_t v) {
@@ -225,7 +227,7 @@ void glGrabCommand(EffectCall& call) {
     clampGrabSize(call, x, y);
     glViewport(0, 0, std::max(x, 0), std::max(y, 0));
     ViewportState.changed = true;
-    int32_t f = nearest(static_cast<double>(timePos) * 60.0);
+    int32_t f = nearest(static_cast<double>(timePos) * FrameRate);
     int32_t range1 = call.integer("RANGE1"), range2 = call.integer("RANGE2");
     TimelineScript& timeline = *call.timeline;
     // The nested pass may touch the track list's effects; keep what we need first.

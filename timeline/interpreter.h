@@ -6,7 +6,8 @@
 #include "timeline/effect_call.h"
 #include "timeline/script.h"
 
-// Runs the timeline for frame.currentFrame (see the interpreter's walk).
+// Runs the timeline for frame.currentFrame over layers firstLayer..lastLayer: a frame's
+// main pass walks FirstMainLayer..LastMainLayer, a GRAB its own range (see the walk).
 void runTimeline(TimelineScript& timeline, const FrameInputs& frame, bool mainPass, int32_t firstLayer,
                  int32_t lastLayer);
 

@@ -6,26 +6,9 @@
 #include "core/rounding.h"
 #include "render/particle_setup.h"
 #include "render/random.h"
+#include "timeline/gl_commands.h"
 #include "timeline/scene_commands.h"
 #include "timeline/scene_select.h"
-
-namespace {
-// One component spread over a cube edge `spread` around `base` in steps of 0.001.
-float spreadAround(float base, float spread) {
-    return float(double(base) + 0.5 * spread - 0.001 * runtimeRandomInt(nearest(double(spread) * 1000.0)));
-}
-
-bool blendFactors(int32_t function, GLenum& src, GLenum& dst) {
-    switch (function) {
-        case 0: src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA; return true;
-        case 1: src = GL_SRC_ALPHA, dst = GL_ONE; return true;
-        case 2: src = GL_ONE, dst = GL_ONE; return true;
-        case 3: src = GL_DST_COLOR, dst = GL_SRC_COLOR; return true;
-        case 4: src = GL_SRC_ALPHA, dst = GL_SRC_COLOR; return true;
-        default: return false;
-    }
-}
-}  // namespace
 
 void applyParticleSettings(ParticleSystem& s, const ParticleSettings& p) {
     s.enabled = p.enabled;
@@ -40,7 +23,7 @@ void applyParticleSettings(ParticleSystem& s, const ParticleSettings& p) {
     s.randomPosition = p.randomPosition;
     s.randomVelocity = p.randomVelocity;
     s.invertGrowth = p.invertGrowth;
-    blendFactors(p.blendFunction, s.blendSrc, s.blendDst);
+    blendFunctionFactors(p.blendFunction, s.blendSrc, s.blendDst);
 
     // Negative or huge amounts are held to what a system may carry.
     const int32_t n = std::clamp(nearest(p.amount), 0, MaxSystemParticles);

@@ -39,11 +39,16 @@ struct Effect {
     std::vector<Param> params;  // file order
 };
 
+// The layers a frame's main pass walks, in order; a track above them is drawn only by
+// a GRAB whose nested pass walks a range that holds its layer.
+constexpr int32_t FirstMainLayer = 0;
+constexpr int32_t LastMainLayer = 63;
+
 struct Track {
     int32_t startFrame = 0;
     int32_t length = 0;      // frames; active on startFrame .. startFrame + length
     int32_t timeOffset = 0;  // frames added to the local time
-    int32_t layer = 0;       // 0..255 as stored; the player walks 0..63
+    int32_t layer = 0;       // 0..255 as stored; the main pass walks the main layers
     float speed = 1.0f;      // local time runs at this multiple of timeline time
     bool enabled = false;
     std::vector<Effect> effects;  // execution order
@@ -93,7 +98,7 @@ ScriptLoadResult readTimelineFile(TimelineScript& timeline, MemFile& file);
 // cases; discardOld is kept for the link's call and changes nothing else.
 ScriptLoadResult reloadTimeline(TimelineScript& timeline, const uint8_t* data, int32_t length, bool discardOld);
 
-// Seconds to frames at 60 per second, nearest with halves to even, saturated to int32.
+// Seconds to frames at FrameRate per second, nearest with halves to even, saturated to int32.
 int32_t secondsToFrames(double seconds);
 
 // Value of `param` at local frame localTime on a track of trackLength frames,

@@ -3,6 +3,7 @@
 // upper-case text of at most 255 characters, curves built from their keys.
 #include <utility>
 
+#include "core/clock.h"
 #include "core/rounding.h"
 #include "timeline/script.h"
 #include "timeline/script_raw.h"
@@ -69,7 +70,7 @@ std::string readScriptLine(ByteReader& source) {
     return scriptText(readRawLine(source, oddLineEnd));
 }
 
-int32_t secondsToFrames(double seconds) { return nearest(seconds * 60.0); }
+int32_t secondsToFrames(double seconds) { return nearest(seconds * FrameRate); }
 
 ScriptLoadResult parseTimeline(TimelineScript& timeline, const uint8_t* data, size_t size) {
     RawScript raw;

@@ -38,7 +38,7 @@ struct SampleCounter {
         GLuint q = 0, samples = 0;
         gen(1, &q);
         begin(GL_SAMPLES_PASSED_ARB, q);
-        runTimeline(script, FrameInputs{0, 0, W, H, nullptr}, true, 0, 63);
+        runTimeline(script, FrameInputs{0, 0, W, H, nullptr}, true, FirstMainLayer, LastMainLayer);
         end(GL_SAMPLES_PASSED_ARB);
         get(q, GL_QUERY_RESULT_ARB, &samples);
         return samples;

@@ -50,7 +50,7 @@ TEST_F(Observer, SeesEveryHandlerCallInDrawingOrderAndNotTheNestedPass) {
     observer.after = [](void* log, const EffectCall& call) { record(*static_cast<Log*>(log), "after", call); };
     observer.context = &log;
     FrameInputs inputs{20, 19, W, H, nullptr, &observer};
-    runTimeline(script, inputs, true, 0, 63);
+    runTimeline(script, inputs, true, FirstMainLayer, LastMainLayer);
     const std::vector<std::string> expected = {
         "before GL STATE@2 t10",          "after GL STATE@2 t10",
         "before GL STATE@5 t20",          "after GL STATE@5 t20",
@@ -63,6 +63,6 @@ TEST_F(Observer, SeesEveryHandlerCallInDrawingOrderAndNotTheNestedPass) {
 
     // Without an observer (normal play) the same frame runs as before.
     log.lines.clear();
-    runTimeline(script, FrameInputs{21, 20, W, H, nullptr}, true, 0, 63);
+    runTimeline(script, FrameInputs{21, 20, W, H, nullptr}, true, FirstMainLayer, LastMainLayer);
     EXPECT_TRUE(log.lines.empty());
 }

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/benchmark.h"
+#include "app/benchmark_report.h"
+#include "app/benchmark_stats.h"
 #include "timeline/script.h"
 
 namespace {

@@ -2,12 +2,14 @@
 // with gltolv-tool pack or written on disk, each with the findings it must give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "scenes/scene_keys.h"
 #include "test_support.h"
 #include "textures/gen.h"
 #include "textures/image_encode.h"
@@ -329,6 +331,100 @@ track "scene" { start 0 end 20 layer 5
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.summary,
               "check: 0 error(s), 0 warning(s); 7 materials, 2 sprites, 3 move lists, 3 scenes, 5 tracks, 32 effects");
+}
+
+// check knows the scene sections' keys from the reader's key table: every key of the
+// table is known in its section and nowhere else, and a line with fewer values than
+// the reader takes is reported with the reader's count.
+TEST_F(Check, SceneKeysAreTheReadersKeys) {
+    std::map<std::string, std::string> lines;  // section -> its key lines
+    std::vector<std::string> order;             // sections in table order: [LODTERRAIN] sets the scene up
+    std::vector<std::string> shortKeys;
+    for (const SceneKeyRow& row : sceneKeyTable()) {
+        if (!lines.count(row.section)) order.push_back(row.section);
+        std::string& text = lines[row.section];
+        if (row.least < 2) {
+            text += std::string(row.key) + "=1\n";
+            continue;
+        }
+        text += std::string(row.key) + "=1";
+        for (size_t i = 2; i < row.least; ++i) text += ",1";
+        text += "\n";
+        shortKeys.push_back(std::string(row.key) + " needs at least " + std::to_string(row.least) + " values, has " +
+                            std::to_string(row.least - 1));
+    }
+    ASSERT_EQ(order.front(), "3DS");
+    std::string definitions = BaseDefinitions + "[3DS]\nSCENENAME=M.3DS\n" + lines["3DS"];
+    for (size_t i = 1; i < order.size(); ++i) definitions += "[" + order[i] + "]\n" + lines[order[i]];
+    for (const std::string& section : order) definitions += "[" + section + "]\nNOSUCHKEY=1\n";
+    Production p;
+    p.packed["scr/scriptqr.ini"] = crlf(definitions);
+    p.packed["M.3DS"] = model({"BOX"}, {"LAMP"}, {});
+    p.packed["scr/script.sqp"] = timeline(BaseTimeline);
+    const CheckRun run = runCheck(build(p, "scene-keys").string());
+    auto found = [&](const std::string& text) {
+        return std::count_if(run.findings.begin(), run.findings.end(),
+                             [&](const std::string& f) { return f.find(text) != std::string::npos; });
+    };
+    for (const SceneKeyRow& row : sceneKeyTable())
+        EXPECT_EQ(found("unknown key \"" + std::string(row.key) + "\" in [" + row.section + "]"), 0)
+            << row.section << " " << row.key << "\n" << describe(run.findings);
+    for (const std::string& section : order)
+        EXPECT_EQ(found("unknown key \"NOSUCHKEY\" in [" + section + "]"), 1) << describe(run.findings);
+    for (const std::string& text : shortKeys) EXPECT_EQ(found(text), 1) << text << "\n" << describe(run.findings);
+}
+
+// check judges each value the key table calls a number with the table's name for it,
+// as the reader reads it: one bad value on each line, at each such place.
+TEST_F(Check, SceneKeyNumbersAreJudgedByTheTable) {
+    std::map<std::string, std::string> lines;  // section -> its key lines
+    std::vector<std::string> order;
+    std::vector<std::pair<std::string, std::string>> expected;  // section, "KEY value N (label): ..."
+    for (const SceneKeyRow& row : sceneKeyTable()) {
+        if (std::find(order.begin(), order.end(), row.section) == order.end()) order.push_back(row.section);
+        for (size_t at = 0; at < row.values.size(); ++at) {
+            const SceneValue& bad = row.values[at];
+            if (bad.kind != SceneValueKind::Number && bad.kind != SceneValueKind::Integer &&
+                bad.kind != SceneValueKind::Flag)
+                continue;
+            std::string line = std::string(row.key) + "=";
+            for (size_t i = 0; i < row.values.size(); ++i) {
+                const SceneValue& v = row.values[i];
+                line += i ? "," : "";
+                if (i == at) line += "#";
+                else if (v.kind == SceneValueKind::Word) line += v.words[0];
+                else if (v.kind == SceneValueKind::Material) line += "FLAT";
+                else if (v.kind == SceneValueKind::File) line += "M.3DS";
+                else if (v.kind == SceneValueKind::Name) line += "BOX";
+                else line += "1";
+            }
+            lines[row.section] += line + "\n";
+            expected.emplace_back(row.section, std::string(row.key) + " value " + std::to_string(at + 1) + " (" +
+                                                   bad.label + "): \"#\" is an invalid " +
+                                                   (bad.kind == SceneValueKind::Integer ? "integer" : "float") +
+                                                   "; the player ends with this message");
+        }
+    }
+    ASSERT_EQ(order.front(), "3DS");
+    // Each expected finding is looked for on its own line of the file.
+    std::string definitions = BaseDefinitions + "[3DS]\nSCENENAME=M.3DS\n";
+    std::map<std::string, int> firstLine;  // section -> line number of its first key line
+    for (const std::string& section : order) {
+        if (section != "3DS") definitions += "[" + section + "]\n";
+        firstLine[section] = int(std::count(definitions.begin(), definitions.end(), '\n')) + 1;
+        definitions += lines[section];
+    }
+    Production p;
+    p.packed["scr/scriptqr.ini"] = crlf(definitions);
+    p.packed["M.3DS"] = model({"BOX"}, {"LAMP"}, {});
+    p.packed["scr/script.sqp"] = timeline(BaseTimeline);
+    const CheckRun run = runCheck(build(p, "scene-numbers").string());
+    std::map<std::string, int> next = firstLine;
+    for (const auto& [section, text] : expected) {
+        const std::string finding = "error: scr\\scriptqr.ini:" + std::to_string(next[section]++) + ": " + text;
+        EXPECT_EQ(std::count(run.findings.begin(), run.findings.end(), finding), 1)
+            << finding << "\n" << describe(run.findings);
+    }
 }
 
 // Files on disk take precedence over package members, exactly as the player finds them.

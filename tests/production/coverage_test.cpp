@@ -1,16 +1,15 @@
 // Quoril is the example authors learn the engine from, so it shows every 3D feature
 // at least once: each SCENE3D command in the timeline, each key of the 3D sections in
 // the definition file, and each way the renderer draws objects, lights and scenes.
-// The lists of commands and keys come from the player's own tables (the command table,
-// and the key tables read out of the scene-section reader's source), so a command or
-// key added to the engine fails here until the production uses it.
+// The lists of commands and keys come from the player's own tables (the command table
+// and the scene sections' key table), so a command or key added to the engine fails
+// here until the production uses it.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,45 +17,17 @@
 
 #include "production_files.h"
 #include "test_support.h"
+#include "scenes/scene_keys.h"
 #include "timeline/command_table.h"
 
 using namespace prodtest;
 
 namespace {
 
-std::string readSource(const std::string& relative) {
-    std::ifstream in(std::string(GLTOLV_SOURCE_DIR) + "/" + relative);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The text from `start` to the first line that closes a top-level block after it.
-std::string block(const std::string& text, const std::string& start) {
-    const size_t from = text.find(start);
-    if (from == std::string::npos) return {};
-    const size_t to = text.find("\n}", from);
-    return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
-}
-
-// Every upper-case string literal of at least three letters in `text`.
-std::set<std::string> upperLiterals(const std::string& text) {
-    std::set<std::string> out;
-    static const std::regex literal("\"([A-Z]{3,})\"");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), literal); it != std::sregex_iterator(); ++it)
-        out.insert((*it)[1]);
-    return out;
-}
-
-// The keys each section of the definition file reads, from the reader's source.
+// The keys each section of the definition file reads, from the reader's key table.
 std::map<std::string, std::set<std::string>> sectionKeysOfTheReader() {
-    const std::string sections = readSource("scenes/sections.cpp");
-    const std::string objects = readSource("scenes/object_keys.cpp");
     std::map<std::string, std::set<std::string>> keys;
-    keys["3DS"] = upperLiterals(block(sections, "void SceneParser::threeDsKey()"));
-    keys["LIGHTS"] = upperLiterals(block(sections, "void SceneParser::lightKey()"));
-    keys["LODTERRAIN"] = upperLiterals(block(sections, "bool SceneParser::terrainKey()"));
-    keys["OBJS"] = upperLiterals(block(objects, "constexpr KeyRule ObjectKeys[]"));
+    for (const SceneKeyRow& row : sceneKeyTable()) keys[row.section].insert(row.key);
     return keys;
 }
 
@@ -265,11 +236,7 @@ TEST_F(CoverageTest, TheTimelineUsesEveryDistortionStyle) {
 
 TEST_F(CoverageTest, TheDefinitionFileUsesEverySceneKey) {
     const auto reader = sectionKeysOfTheReader();
-    // The reader's source still has the shape this test reads it by.
-    ASSERT_TRUE(reader.at("3DS").count("SCENENAME") && reader.at("3DS").count("PARSYS"));
-    ASSERT_TRUE(reader.at("OBJS").count("CURRENTOBJ") && reader.at("OBJS").count("VERTEXFX"));
-    ASSERT_TRUE(reader.at("LIGHTS").count("CURRENTLIGHT") && reader.at("LIGHTS").count("PULSATE"));
-    ASSERT_TRUE(reader.at("LODTERRAIN").count("PARAM"));
+    ASSERT_FALSE(reader.empty());
 
     const auto used = definitionKeys().used;
     for (const auto& [section, keys] : reader)

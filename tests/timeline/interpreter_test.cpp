@@ -52,7 +52,7 @@ protected:
         resetStipplePattern();
     }
     void run(int32_t frame, int32_t previous = -1) {
-        runTimeline(script, frameAt(frame, previous < 0 ? frame : previous), true, 0, 63);
+        runTimeline(script, frameAt(frame, previous < 0 ? frame : previous), true, FirstMainLayer, LastMainLayer);
     }
 };
 
@@ -121,7 +121,7 @@ TEST_F(Interpreter, FullScreenPolyBlendsAndRestoresColourAndState) {
                            {poly(0, 0, 1), state("BLEND", 1), state("BLENDFUNC", 0), poly(1, 0, 0, 0.5f),
                             effect("GL", "CLEARCOLOR", {num("R", 0.5f), num("G", 0.25f), num("B", 1), num("A", 1)})})};
     glColor4f(0.1f, 0.2f, 0.3f, 0.4f);
-    runTimeline(script, frameAt(1, 1), false, 0, 63);  // no end-of-pass reset
+    runTimeline(script, frameAt(1, 1), false, FirstMainLayer, LastMainLayer);  // no end-of-pass reset
     RGB p = pixel(W / 2, H / 2);
     EXPECT_NEAR(p[0], 128, 1);
     EXPECT_EQ(p[1], 0);
@@ -154,13 +154,13 @@ TEST_F(Interpreter, StateTable) {
     };
     for (auto c : cases) {
         script.tracks = {trackOn(0, 0, 10, {state(c.name, c.value)})};
-        runTimeline(script, frameAt(1, 1), false, 0, 63);
+        runTimeline(script, frameAt(1, 1), false, FirstMainLayer, LastMainLayer);
         GLint v;
         glGetIntegerv(c.query, &v);
         EXPECT_EQ(v, c.expected) << c.name << " " << c.value;
     }
     script.tracks = {trackOn(0, 0, 10, {state("BLEND", 1), state("ALPHA", 0.3f)})};
-    runTimeline(script, frameAt(1, 1), false, 0, 63);
+    runTimeline(script, frameAt(1, 1), false, FirstMainLayer, LastMainLayer);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     GLfloat c[4];
     glGetFloatv(GL_CURRENT_COLOR, c);
@@ -176,7 +176,7 @@ TEST_F(Interpreter, StateClearUsesTheBitsOfTheValue) {
         glClear(GL_DEPTH_BUFFER_BIT);
         glClearDepth(0.25);
         script.tracks = {trackOn(0, 0, 10, {poly(1, 0, 0), state("CLEAR", value)})};
-        runTimeline(script, frameAt(1, 1), false, 0, 63);
+        runTimeline(script, frameAt(1, 1), false, FirstMainLayer, LastMainLayer);
         GLfloat depth = 0;
         glReadPixels(3, 3, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
         if (value == 0) {
@@ -234,7 +234,7 @@ TEST_F(Interpreter, StippleShowsTheFlyThenAPermanentRandomPattern) {
 TEST_F(Interpreter, ViewportFractionsLimitsAndRestore) {
     GLint vp[4];
     script.tracks = {trackOn(0, 0, 10, {viewport(-0.5f, -0.5f, -0.5f, -0.5f)})};
-    runTimeline(script, frameAt(1, 1), true, 0, 63);
+    runTimeline(script, frameAt(1, 1), true, FirstMainLayer, LastMainLayer);
     // The end of the main pass gives the full viewport back.
     glGetIntegerv(GL_VIEWPORT, vp);
     EXPECT_EQ(vp[2], W);
@@ -255,7 +255,7 @@ TEST_F(Interpreter, ViewportFractionsLimitsAndRestore) {
     EXPECT_EQ(pixel(511, 50), (RGB{0, 0, 255}));
     EXPECT_EQ(pixel(513, 50), (RGB{0, 0, 0}));
     // Outside the main pass VIEWPORT does nothing.
-    runTimeline(script, frameAt(1, 1), false, 0, 63);
+    runTimeline(script, frameAt(1, 1), false, FirstMainLayer, LastMainLayer);
     glGetIntegerv(GL_VIEWPORT, vp);
     EXPECT_EQ(vp[2], W);
 }

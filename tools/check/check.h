@@ -72,11 +72,10 @@ bool checkPicture(CheckReport& report, int line, const std::string& name, const 
 // Names of a 3DS model as the player's loader creates them (upper case).
 struct ModelNames {
     std::vector<std::string> objects;  // meshes and keyframer dummies
-    std::vector<std::string> lights;   // at most 8 are kept
+    std::vector<std::string> lights;   // at most MaxSceneLights are kept
     std::vector<std::string> cameras;
     std::string problem;               // the loader's refusal, after what it read
 };
-constexpr int MaxSceneLights = 8;
 // Loads a 3DS model with the player's loader for its names. False (with the reason)
 // when the loader reads nothing from it.
 bool scanModel(const std::vector<uint8_t>& bytes, ModelNames& names, std::string& problem);

@@ -1,7 +1,9 @@
 // gltolv-tool check: the scene sections [3DS], [OBJS], [LIGHTS] and [LODTERRAIN],
-// walked in file order as the scene parser walks them.
+// walked in file order as the scene parser walks them, with the parser's key table.
 #include <algorithm>
 
+#include "render/scene.h"
+#include "scenes/scene_keys.h"
 #include "textures/gen.h"
 #include "textures/material.h"
 #include "tools/check/check.h"
@@ -10,7 +12,6 @@ namespace check {
 
 namespace {
 
-constexpr int MaxVertexFrames = 50;
 // Model objects a terrain can place: its object map holds object numbers in bytes.
 constexpr int MaxPlacedModelObjects = 255;
 
@@ -21,6 +22,12 @@ struct SceneWalk {
     std::string section{};
     bool sceneInSection = false;  // this [3DS] or [LODTERRAIN] section created a scene
     std::string pattern{};        // CURRENTOBJ / CURRENTLIGHT, shared, never reset
+    const SceneKeyRow* row = nullptr;  // the key of the line being checked
+
+    // The value count the reader takes for the key; false when it skips the line.
+    bool valueCount(const DefinitionLine& l) {
+        return checkValueCount(report, l, int(row->least), int(row->most));
+    }
 
     SceneDef* scene() { return p.scenes.empty() ? nullptr : &p.scenes.back(); }
     size_t available() const { return p.materials.size(); }
@@ -29,14 +36,26 @@ struct SceneWalk {
         report.add(Severity::Warning, DefinitionName, l.number, text);
     }
 
-    void floats(const DefinitionLine& l, size_t from, size_t to, const char* what) {
-        for (size_t i = from; i <= to && i < l.values.size(); ++i) checkFloat(report, l, i, what);
+    // The key table's name for value i.
+    const char* label(size_t i) const { return row->values[i].label; }
+
+    // Values from..to, as far as the line has them, as the numbers the key table says
+    // they are.
+    void numbers(const DefinitionLine& l, size_t from, size_t to) {
+        for (size_t i = from; i <= to && i < l.values.size(); ++i) {
+            if (row->values[i].kind == SceneValueKind::Integer) checkInt(report, l, i, label(i));
+            else checkFloat(report, l, i, label(i));
+        }
     }
 
-    void mode(const DefinitionLine& l, size_t index) {
-        if (index < l.values.size())
-            checkKeyword(report, l, index, "texture mode", {"MODULATE", "REPLACE"}, "the mode stays as it was");
+    // Value i, when the line has it, as one of the words of the key table.
+    void word(const DefinitionLine& l, size_t i, const char* effect) {
+        if (i >= l.values.size()) return;
+        const SceneValue& v = row->values[i];
+        checkKeyword(report, l, i, v.label, std::vector<const char*>(v.words.begin(), v.words.end()), effect);
     }
+
+    void mode(const DefinitionLine& l, size_t index) { word(l, index, "the mode stays as it was"); }
 
     void material(const DefinitionLine& l, size_t index) {
         checkMaterialRef(report, l, index, p, available(), "the texture stays as it was");
@@ -106,7 +125,7 @@ struct SceneWalk {
 
     void threeDs(const DefinitionLine& l) {
         if (l.key == "SCENENAME") {
-            if (!checkValueCount(report, l, 1, 1)) return;
+            if (!valueCount(l)) return;
             startScene(l, "SCENENAME");
             SceneDef s;
             s.name = l.values[0];
@@ -115,16 +134,10 @@ struct SceneWalk {
             p.scenes.push_back(std::move(s));
             return;
         }
-        static const char* const keys[] = {"LODTERRAIN", "AMBIENT", "SHADOW", "ADDSHADOW",
-                                           "SHADOWSTRENGTH", "FOG", "MORPH", "PARSYS"};
-        if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return l.key == k; })) {
-            unknownKey(report, l);
-            return;
-        }
         if (!needScene(l)) return;
         size_t n = l.values.size();
         if (l.key == "LODTERRAIN") {
-            if (!checkValueCount(report, l, 1, 1)) return;
+            if (!valueCount(l)) return;
             if (std::find(p.terrains.begin(), p.terrains.end(), l.values[0]) == p.terrains.end())
                 warn(l, "LODTERRAIN: no terrain named " + quoted(l.values[0]) +
                             " is defined above this line; the key does nothing");
@@ -134,32 +147,33 @@ struct SceneWalk {
                             " the player skips the line");
                 return;
             }
-            if (n > 0 && checkValueCount(report, l, 3, 3)) floats(l, 0, 2, "colour");
+            // All three values or none.
+            if (n > 0 && checkValueCount(report, l, int(row->most), int(row->most))) numbers(l, 0, 2);
         } else if (l.key == "SHADOW" || l.key == "ADDSHADOW" || l.key == "SHADOWSTRENGTH") {
             float value = 0;
-            if (checkValueCount(report, l, 1, 1) &&
-                checkFloat(report, l, 0, l.key == "SHADOWSTRENGTH" ? "strength" : "flag", &value) &&
+            if (valueCount(l) &&
+                checkFloat(report, l, 0, label(0), &value) &&
                 l.key == "SHADOW")
                 scene()->shadow = value != 0.0f;
         } else if (l.key == "FOG") {
-            if (!checkValueCount(report, l, 6, 6)) return;
-            floats(l, 0, 2, "colour");
-            floats(l, 3, 3, "density");
-            floats(l, 4, 5, "distance");
+            if (!valueCount(l)) return;
+            numbers(l, 0, 2);
+            numbers(l, 3, 3);
+            numbers(l, 4, 5);
         } else if (l.key == "MORPH") {
-            if (!checkValueCount(report, l, 1, 4)) return;
-            checkInt(report, l, 0, "frames");
+            if (!valueCount(l)) return;
+            checkInt(report, l, 0, label(0));
             if (n == 2 || n == 3)
                 warn(l, "MORPH scale needs values 2-4 (sx, sy, sz); with " + std::to_string(n) +
                             " values the player ignores them");
-            if (n >= 4) floats(l, 1, 3, "scale");
+            if (n >= 4) numbers(l, 1, 3);
         } else if (l.key == "PARSYS") {
             parsys(l);
         }
     }
 
     void parsys(const DefinitionLine& l) {
-        if (!checkValueCount(report, l, 22, 22)) return;
+        if (!valueCount(l)) return;
         SceneDef& s = *scene();
         std::vector<std::string> matched;
         for (const std::string& light : s.lights)
@@ -175,52 +189,44 @@ struct SceneWalk {
         // "?" takes a matching light's colour; without one it is no number.
         bool lightColours = !s.namesKnown || !matched.empty();
         for (size_t i = 2; i <= 4; ++i)
-            if (!(lightColours && l.values[i] == "?")) checkFloat(report, l, i, "colour");
-        floats(l, 5, 7, "position");
-        floats(l, 8, 10, "velocity");
-        floats(l, 11, 13, "gravity");
-        checkInt(report, l, 14, "count");
-        checkInt(report, l, 15, "lifetime");
-        checkInt(report, l, 16, "random lifetime");
-        floats(l, 17, 17, "size");
-        floats(l, 18, 18, "random position");
-        floats(l, 19, 19, "random velocity");
-        floats(l, 20, 21, "flag");
+            if (!(lightColours && l.values[i] == "?")) checkFloat(report, l, i, label(i));
+        numbers(l, 5, 7);
+        numbers(l, 8, 10);
+        numbers(l, 11, 13);
+        checkInt(report, l, 14, label(14));
+        checkInt(report, l, 15, label(15));
+        checkInt(report, l, 16, label(16));
+        numbers(l, 17, 17);
+        numbers(l, 18, 18);
+        numbers(l, 19, 19);
+        numbers(l, 20, 21);
         if (matched.empty()) s.particleSystems.push_back(l.values[0]);
         else s.particleSystems.insert(s.particleSystems.end(), matched.begin(), matched.end());
     }
 
     void objs(const DefinitionLine& l) {
-        static const char* const keys[] = {"CURRENTOBJ", "SURFACE",    "SHADOW",  "COPY",      "BLENDFUNC",
-                                           "FLEX",       "TOON",       "TEXTUREMAP", "REFRACTMAP", "FURMAP",
-                                           "GLOSSMAP",   "BUMPMAP",    "ENVMAP",  "SILHOUETTE", "VERTEXFX"};
-        if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return l.key == k; })) {
-            unknownKey(report, l);
-            return;
-        }
         if (!needScene(l)) return;
         size_t n = l.values.size();
         if (l.key == "CURRENTOBJ") {
-            if (checkValueCount(report, l, 1, 1)) setPattern(l, scene()->objects, "object");
+            if (valueCount(l)) setPattern(l, scene()->objects, "object");
             return;
         }
         needPattern(l, "CURRENTOBJ");
-        const std::vector<const char*> sources = {"SRCA", "DSTC", "ONE"};
         if (l.key == "SURFACE") {
-            if (checkValueCount(report, l, 10, 10)) floats(l, 0, 9, "surface");
+            if (valueCount(l)) numbers(l, 0, 9);
         } else if (l.key == "SHADOW") {
-            if (checkValueCount(report, l, 1, 1)) floats(l, 0, 0, "flag");
+            if (valueCount(l)) numbers(l, 0, 0);
         } else if (l.key == "COPY") {
-            if (checkValueCount(report, l, 2, 7)) floats(l, 0, 6, "copy");
+            if (valueCount(l)) numbers(l, 0, 6);
         } else if (l.key == "BLENDFUNC") {
-            if (!checkValueCount(report, l, 2, 2)) return;
-            checkKeyword(report, l, 0, "source", sources, "that factor stays as it was");
-            checkKeyword(report, l, 1, "destination", {"ONE", "SRCC", "ONEM"}, "that factor stays as it was");
+            if (!valueCount(l)) return;
+            word(l, 0, "that factor stays as it was");
+            word(l, 1, "that factor stays as it was");
         } else if (l.key == "FLEX") {
-            if (!checkValueCount(report, l, 1, 11)) return;
+            if (!valueCount(l)) return;
             if (n >= 11) {
-                floats(l, 0, 9, "flex");
-                checkInt(report, l, 10, "subdivisions");
+                numbers(l, 0, 9);
+                checkInt(report, l, 10, label(10));
             } else {
                 if (n > 1)
                     warn(l, "FLEX with " + std::to_string(n) +
@@ -228,54 +234,54 @@ struct SceneWalk {
                 checkKeyword(report, l, 0, "collision", {"BBOX", "VERTEX", "NONE"}, "only the flex flag is cleared");
             }
         } else if (l.key == "TOON") {
-            if (!checkValueCount(report, l, 3, 5)) return;
-            floats(l, 0, 2, "colour");
+            if (!valueCount(l)) return;
+            numbers(l, 0, 2);
             if (n == 4) warn(l, "TOON blend factors need both words (5 values); the player ignores the fourth");
             if (n >= 5) {
-                checkKeyword(report, l, 3, "source", sources, "that factor stays as it was");
-                checkKeyword(report, l, 4, "destination", {"ONE", "SRCC"}, "that factor stays as it was");
+                word(l, 3, "that factor stays as it was");
+                word(l, 4, "that factor stays as it was");
             }
         } else if (l.key == "TEXTUREMAP") {
-            if (n == 0) return;
-            if (!checkValueCount(report, l, 1, 4)) return;
+            if (n == 0) return;  // no values is a form of its own
+            if (!checkValueCount(report, l, 1, int(row->most))) return;
             material(l, 0);
             mode(l, 1);
             if (n == 3) warn(l, "TEXTUREMAP screen scaling needs values 3 and 4; the player ignores the third");
-            if (n >= 4) floats(l, 2, 3, "scale");
+            if (n >= 4) numbers(l, 2, 3);
         } else if (l.key == "REFRACTMAP") {
-            if (!checkValueCount(report, l, 2, 3)) return;
+            if (!valueCount(l)) return;
             material(l, 0);
-            floats(l, 1, 1, "offset");
+            numbers(l, 1, 1);
             mode(l, 2);
         } else if (l.key == "FURMAP") {
-            if (!checkValueCount(report, l, 8, 9)) return;
+            if (!valueCount(l)) return;
             material(l, 0);
-            floats(l, 1, 7, "fur");
+            numbers(l, 1, 7);
             mode(l, 8);
         } else if (l.key == "GLOSSMAP") {
-            if (!checkValueCount(report, l, 1, 2)) return;
+            if (!valueCount(l)) return;
             material(l, 0);
             mode(l, 1);
         } else if (l.key == "BUMPMAP") {
-            if (!checkValueCount(report, l, 2, 3)) return;
+            if (!valueCount(l)) return;
             material(l, 0);
             material(l, 1);
             if (n >= 3) bumpPicture(l, l.values[2]);
         } else if (l.key == "ENVMAP") {
-            if (!checkValueCount(report, l, 1, 8)) return;
+            if (!valueCount(l)) return;
             material(l, 0);
             if (n >= 2 && n < 8) warn(l, "ENVMAP planes need LINEAR and six numbers (8 values); the player ignores them");
             if (n >= 8) {
                 if (l.values[1] != "LINEAR") warn(l, "ENVMAP value 2 is not LINEAR; the player ignores the planes");
-                else floats(l, 2, 7, "plane");
+                else numbers(l, 2, 7);
             }
         } else if (l.key == "SILHOUETTE") {
-            if (!checkValueCount(report, l, 1, 2)) return;
-            checkInt(report, l, 0, "width");
-            floats(l, 1, 1, "flag");
+            if (!valueCount(l)) return;
+            checkInt(report, l, 0, label(0));
+            numbers(l, 1, 1);
         } else if (l.key == "VERTEXFX") {
             int32_t frames = 0;
-            if (checkValueCount(report, l, 1, 1) && checkInt(report, l, 0, "frames", &frames) &&
+            if (valueCount(l) && checkInt(report, l, 0, label(0), &frames) &&
                 frames > MaxVertexFrames)
                 warn(l, "VERTEXFX asks for " + std::to_string(frames) + " frames; an object holds at most " +
                             std::to_string(MaxVertexFrames));
@@ -294,25 +300,20 @@ struct SceneWalk {
     }
 
     void lights(const DefinitionLine& l) {
-        static const char* const keys[] = {"CURRENTLIGHT", "TEXTUREMAP", "SIZE", "PULSATE"};
-        if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return l.key == k; })) {
-            unknownKey(report, l);
-            return;
-        }
         if (!needScene(l)) return;
         if (l.key == "CURRENTLIGHT") {
-            if (checkValueCount(report, l, 1, 1)) setPattern(l, scene()->lights, "light");
+            if (valueCount(l)) setPattern(l, scene()->lights, "light");
             return;
         }
         needPattern(l, "CURRENTLIGHT");
         if (l.key == "TEXTUREMAP") {
-            if (!checkValueCount(report, l, 2, 2)) return;
+            if (!valueCount(l)) return;
             material(l, 0);
             material(l, 1);
         } else if (l.key == "SIZE") {
-            if (checkValueCount(report, l, 1, 1)) floats(l, 0, 0, "size");
+            if (valueCount(l)) numbers(l, 0, 0);
         } else if (l.key == "PULSATE") {
-            if (checkValueCount(report, l, 3, 3)) floats(l, 0, 2, "pulse");
+            if (valueCount(l)) numbers(l, 0, 2);
         }
     }
 
@@ -328,11 +329,7 @@ struct SceneWalk {
     }
 
     void terrain(const DefinitionLine& l) {
-        if (l.key != "PARAM") {
-            unknownKey(report, l);
-            return;
-        }
-        if (!checkValueCount(report, l, 14, 16)) return;
+        if (!valueCount(l)) return;
         startScene(l, "PARAM");
         const auto& v = l.values;
         size_t n = v.size();
@@ -340,16 +337,16 @@ struct SceneWalk {
         if (std::find(p.terrains.begin(), p.terrains.end(), name) != p.terrains.end())
             warn(l, "terrain " + quoted(name) + " is already defined; the LODTERRAIN key finds the first");
         int32_t width = 0, height = 0;
-        const bool widthOk = terrainSize(l, 1, "width", width);
-        const bool built = terrainSize(l, 2, "height", height) && widthOk;
+        const bool widthOk = terrainSize(l, 1, label(1), width);
+        const bool built = terrainSize(l, 2, label(2), height) && widthOk;
         if (v[3].find(".TEX") != std::string::npos) {
             if (const Resource* r = namedFile(report, l.number, "height-map program", v[3]))
                 checkTexProgram(report, l.number, v[3], *r);
         } else {
-            checkFloat(report, l, 3, "height strength");
+            checkFloat(report, l, 3, label(3));
         }
         int32_t detail = 0;
-        if (checkInt(report, l, 8, "detail level", &detail) && (detail < 0 || detail > 4))
+        if (checkInt(report, l, 8, label(8), &detail) && (detail < 0 || detail > 4))
             warn(l, "PARAM " + valueLabel(8, "detail level") + ": " + std::to_string(detail) +
                         " is outside 0-4; the player uses " + std::to_string(detail < 0 ? 0 : 4));
         bool namedMaterial = !v[9].empty() && v[9][0] >= 'A' && v[9][0] <= 'Z';
@@ -363,14 +360,14 @@ struct SceneWalk {
                                                        "texture")));
         } else {
             float opacity = 1.0f;
-            floats(l, 4, 6, "colour");
-            floats(l, 7, 7, "noise strength");
-            if (checkFloat(report, l, 9, "opacity", &opacity) && !(opacity >= 0.0f && opacity <= 1.0f))
+            numbers(l, 4, 6);
+            numbers(l, 7, 7);
+            if (checkFloat(report, l, 9, label(9), &opacity) && !(opacity >= 0.0f && opacity <= 1.0f))
                 warn(l, "PARAM " + valueLabel(9, "opacity") + ": " + v[9] +
                             " is outside 0-1; the player holds it to 0-1");
             newMaterial = true;
         }
-        floats(l, 10, 12, "size");
+        numbers(l, 10, 12);
         std::string model;
         if (n >= 15 && v[14].find(".3DS") != std::string::npos) model = v[14];
         else if (n >= 16 && v[15].find(".3DS") != std::string::npos) model = v[15];
@@ -386,7 +383,7 @@ struct SceneWalk {
         s.line = l.number;
         s.terrain = true;
         s.namesKnown = true;
-        if (!model.empty()) checkInt(report, l, 13, "placement shift");
+        if (!model.empty()) checkInt(report, l, 13, label(13));
         // A refused line leaves an empty scene: no model, no terrain object, no material.
         if (!built) {
             p.scenes.push_back(std::move(s));
@@ -422,6 +419,13 @@ void checkScenes(CheckReport& report, const std::vector<DefinitionLine>& lines, 
         if (l.header) {
             walk.section = l.text;
             if (l.text == "3DS" || l.text == "LODTERRAIN") walk.sceneInSection = false;
+            continue;
+        }
+        if (!isSceneSection(l.section)) continue;
+        // The reader's key table decides which keys exist.
+        walk.row = findSceneKey(l.section, l.key);
+        if (!walk.row) {
+            unknownKey(report, l);
             continue;
         }
         if (l.section == "3DS") walk.threeDs(l);

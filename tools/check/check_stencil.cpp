@@ -12,7 +12,6 @@ namespace check {
 
 namespace {
 
-constexpr int32_t LastMainLayer = 63;
 constexpr int32_t StencilClearBit = 4;
 
 bool running(const Track& t, int32_t frame) {

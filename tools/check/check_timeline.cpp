@@ -336,7 +336,7 @@ TimelineCounts checkTimeline(CheckReport& report, const std::vector<uint8_t>& by
                        std::to_string(script.startFrame) + ")");
     if (script.tracks.empty()) report.add(Severity::Warning, TimelineName, 0, "the script has no tracks");
 
-    // Layers above 63 are drawn only inside a GRAB's picture of another moment.
+    // Layers above the main ones are drawn only inside a GRAB's picture of another moment.
     std::vector<std::pair<int32_t, int32_t>> grabRanges;
     for (const Track& t : script.tracks)
         for (const Effect& e : t.effects) {
@@ -353,11 +353,12 @@ TimelineCounts checkTimeline(CheckReport& report, const std::vector<uint8_t>& by
         const std::string place = trackPlace(i, raw);
         trackPlaces.push_back(place);
         ++counts.tracks;
-        if (t.layer > 63 && std::none_of(grabRanges.begin(), grabRanges.end(), [&](const auto& r) {
+        if (t.layer > LastMainLayer && std::none_of(grabRanges.begin(), grabRanges.end(), [&](const auto& r) {
                 return r.first <= t.layer && t.layer <= r.second;
             }))
             report.addAt(Severity::Warning, TimelineName, place,
-                         "layer " + std::to_string(t.layer) + " is above 63; the player never draws it");
+                         "layer " + std::to_string(t.layer) + " is above " + std::to_string(LastMainLayer) +
+                             "; the player never draws it");
         if (t.length < 0)
             report.addAt(Severity::Warning, TimelineName, place, "its length is negative; the track is never drawn");
         else if (t.startFrame > script.endFrame && script.endFrame > 0)

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "models/chunk_ids.h"
 #include "render/scene.h"
 #include "tools/model/model.h"
 #include "tools/model/model_generators.h"
@@ -211,7 +212,8 @@ struct Parser {
         for (char& c : upper)
             if (c >= 'a' && c <= 'z') c = char(c - 32);
         // The loader names its dummy placeholders so; a mesh of that name would be taken for one.
-        if (upper == "$$$DUMMY") return fail(l.number, quote(name) + " is reserved for the file's dummy nodes");
+        if (upper == chunk3ds::DummyName)
+            return fail(l.number, quote(name) + " is reserved for the file's dummy nodes");
         auto [it, fresh] = names.emplace(name, l.number);
         if (!fresh)
             return fail(l.number, "the name " + quote(name) + " is already used on line " + std::to_string(it->second));

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <map>
 
+#include "models/chunk_ids.h"
 #include "resources/bytes.h"
 #include "tools/model/model.h"
 #include "tools/model/model_rotation.h"
 
 namespace {
 
-constexpr uint16_t NoParent = 0xFFFF;
 constexpr double DegreesToRadians = 3.14159265358979323846 / 180.0;
 // Horizontal width of 35 mm film: gives a lens its field of view.
 constexpr double FilmWidthMm = 36.0;
@@ -44,7 +44,7 @@ struct ChunkWriter {
         w.f32(v.z);
     }
     void colour(float r, float g, float b) {
-        begin(0x0010);
+        begin(chunk3ds::ColourFloat);
         w.f32(r);
         w.f32(g);
         w.f32(b);
@@ -115,18 +115,18 @@ std::vector<WrittenKey> rotationKeys(const SourceTrack& t, const QuatD& fallback
 }
 
 void mesh(ChunkWriter& c, const SourceObject& o) {
-    c.begin(0x4000);
+    c.begin(chunk3ds::NamedObject);
     c.name(o.name);
-    c.begin(0x4100);
+    c.begin(chunk3ds::TriMesh);
 
-    c.begin(0x4110);
+    c.begin(chunk3ds::Vertices);
     c.w.u16(uint16_t(o.vertices.size()));
     for (const Vec3& v : o.vertices) c.vec3(v);
     c.end();
 
     if (o.hasTexCoords) {
         // The loader negates v as it reads it.
-        c.begin(0x4140);
+        c.begin(chunk3ds::TexCoords);
         c.w.u16(uint16_t(o.vertices.size()));
         for (size_t i = 0; i < o.vertices.size(); ++i) {
             c.w.f32(o.texCoords[2 * i]);
@@ -135,12 +135,12 @@ void mesh(ChunkWriter& c, const SourceObject& o) {
         c.end();
     }
 
-    c.begin(0x4160);
+    c.begin(chunk3ds::LocalAxes);
     for (const Vec3& a : o.axes) c.vec3(a);
     c.vec3(o.origin);
     c.end();
 
-    c.begin(0x4120);
+    c.begin(chunk3ds::Faces);
     c.w.u16(uint16_t(o.faceFlags.size()));
     for (size_t f = 0; f < o.faceFlags.size(); ++f) {
         for (size_t k = 0; k < 3; ++k) c.w.u16(o.faces[3 * f + k]);
@@ -153,9 +153,9 @@ void mesh(ChunkWriter& c, const SourceObject& o) {
 }
 
 void light(ChunkWriter& c, const SourceLight& li) {
-    c.begin(0x4000);
+    c.begin(chunk3ds::NamedObject);
     c.name(li.name);
-    c.begin(0x4600);
+    c.begin(chunk3ds::Light);
     c.vec3(li.position);
     c.colour(li.colour[0], li.colour[1], li.colour[2]);
     c.end();
@@ -163,9 +163,9 @@ void light(ChunkWriter& c, const SourceLight& li) {
 }
 
 void camera(ChunkWriter& c, const SourceCamera& cam) {
-    c.begin(0x4000);
+    c.begin(chunk3ds::NamedObject);
     c.name(cam.name);
-    c.begin(0x4700);
+    c.begin(chunk3ds::Camera);
     c.vec3(cam.position);
     c.vec3(cam.target);
     c.w.f32(cam.roll);
@@ -175,10 +175,10 @@ void camera(ChunkWriter& c, const SourceCamera& cam) {
 }
 
 void nodeHeader(ChunkWriter& c, uint16_t id, const std::string& name, uint16_t parent) {
-    c.begin(0xB030);  // node id: not read by the player, kept for other readers
+    c.begin(chunk3ds::NodeId);  // node id: not read by the player, kept for other readers
     c.w.u16(id);
     c.end();
-    c.begin(0xB010);
+    c.begin(chunk3ds::NodeHeader);
     c.name(name);
     c.w.u16(0);
     c.w.u16(0);
@@ -212,14 +212,14 @@ std::vector<size_t> depthFirst(const std::vector<SourceObject>& objects) {
 }
 
 void objectNode(ChunkWriter& c, const SourceObject& o, uint16_t id, uint16_t parent) {
-    c.begin(0xB002);
-    nodeHeader(c, id, o.isDummy ? "$$$DUMMY" : o.name, parent);
+    c.begin(chunk3ds::ObjectNode);
+    nodeHeader(c, id, o.isDummy ? chunk3ds::DummyName : o.name, parent);
     if (o.isDummy) {
-        c.begin(0xB011);
+        c.begin(chunk3ds::InstanceName);
         c.name(o.name);
         c.end();
     }
-    c.begin(0xB013);
+    c.begin(chunk3ds::Pivot);
     c.vec3(o.pivot);
     c.end();
     // Without keys a mesh stays where its vertices are: its pivot point placed at
@@ -235,31 +235,33 @@ void objectNode(ChunkWriter& c, const SourceObject& o, uint16_t id, uint16_t par
                  float(o.origin.z + double(p.x) * a[0].z + double(p.y) * a[1].z + double(p.z) * a[2].z), 0.0f};
         turn = quatFromLocalAxes(o.axes);
     }
-    track(c, 0xB020, plainKeys(o.positionKeys, 3, place), 3);
-    track(c, 0xB021, rotationKeys(o.rotationKeys, turn), 4);
-    track(c, 0xB022, plainKeys(o.scaleKeys, 3, {1, 1, 1, 0}), 3);
+    track(c, chunk3ds::PositionTrack, plainKeys(o.positionKeys, 3, place), 3);
+    track(c, chunk3ds::RotationTrack, rotationKeys(o.rotationKeys, turn), 4);
+    track(c, chunk3ds::ScaleTrack, plainKeys(o.scaleKeys, 3, {1, 1, 1, 0}), 3);
     c.end();
 }
 
 void cameraNodes(ChunkWriter& c, const SourceCamera& cam, uint16_t id) {
-    c.begin(0xB003);
-    nodeHeader(c, id, cam.name, NoParent);
-    track(c, 0xB020, plainKeys(cam.positionKeys, 3, {cam.position.x, cam.position.y, cam.position.z, 0}), 3);
+    c.begin(chunk3ds::CameraNode);
+    nodeHeader(c, id, cam.name, chunk3ds::NoParent);
+    track(c, chunk3ds::PositionTrack,
+          plainKeys(cam.positionKeys, 3, {cam.position.x, cam.position.y, cam.position.z, 0}), 3);
     const float fov = float(2.0 * std::atan(0.5 * FilmWidthMm / cam.lens) / DegreesToRadians);
-    track(c, 0xB023, plainKeys(cam.fovKeys, 1, {fov, 0, 0, 0}), 1);
-    track(c, 0xB024, plainKeys(cam.rollKeys, 1, {cam.roll, 0, 0, 0}), 1);
+    track(c, chunk3ds::FovTrack, plainKeys(cam.fovKeys, 1, {fov, 0, 0, 0}), 1);
+    track(c, chunk3ds::RollTrack, plainKeys(cam.rollKeys, 1, {cam.roll, 0, 0, 0}), 1);
     c.end();
     // The target node carries its camera's name.
-    c.begin(0xB004);
-    nodeHeader(c, uint16_t(id + 1), cam.name, NoParent);
-    track(c, 0xB020, plainKeys(cam.targetKeys, 3, {cam.target.x, cam.target.y, cam.target.z, 0}), 3);
+    c.begin(chunk3ds::TargetNode);
+    nodeHeader(c, uint16_t(id + 1), cam.name, chunk3ds::NoParent);
+    track(c, chunk3ds::PositionTrack, plainKeys(cam.targetKeys, 3, {cam.target.x, cam.target.y, cam.target.z, 0}), 3);
     c.end();
 }
 
 void lightNode(ChunkWriter& c, const SourceLight& li, uint16_t id) {
-    c.begin(0xB005);
-    nodeHeader(c, id, li.name, NoParent);
-    track(c, 0xB020, plainKeys(li.positionKeys, 3, {li.position.x, li.position.y, li.position.z, 0}), 3);
+    c.begin(chunk3ds::LightNode);
+    nodeHeader(c, id, li.name, chunk3ds::NoParent);
+    track(c, chunk3ds::PositionTrack,
+          plainKeys(li.positionKeys, 3, {li.position.x, li.position.y, li.position.z, 0}), 3);
     c.end();
 }
 
@@ -268,16 +270,16 @@ void lightNode(ChunkWriter& c, const SourceLight& li, uint16_t id) {
 std::vector<uint8_t> writeModelFile(const ModelSource& model) {
     std::vector<uint8_t> out;
     ChunkWriter c{out};
-    c.begin(0x4D4D);
-    c.begin(0x0002);  // file version, for other readers
+    c.begin(chunk3ds::Main);
+    c.begin(chunk3ds::Version);  // file version, for other readers
     c.w.u32(3);
     c.end();
 
-    c.begin(0x3D3D);
-    c.begin(0x3D3E);  // mesh version, likewise
+    c.begin(chunk3ds::Editor);
+    c.begin(chunk3ds::MeshVersion);  // mesh version, likewise
     c.w.u32(3);
     c.end();
-    c.begin(0x2100);
+    c.begin(chunk3ds::Ambient);
     c.colour(model.ambient[0], model.ambient[1], model.ambient[2]);
     c.end();
     for (const SourceEntry& e : model.order) {
@@ -291,8 +293,8 @@ std::vector<uint8_t> writeModelFile(const ModelSource& model) {
     }
     c.end();
 
-    c.begin(0xB000);
-    c.begin(0xB008);
+    c.begin(chunk3ds::Keyframer);
+    c.begin(chunk3ds::KeyframeRange);
     c.w.i32(model.firstFrame);
     c.w.i32(model.lastFrame);
     c.end();
@@ -302,7 +304,7 @@ std::vector<uint8_t> writeModelFile(const ModelSource& model) {
     uint16_t next = 0;
     for (size_t i : order) {
         const SourceObject& o = model.objects[i];
-        const uint16_t parent = o.parent.empty() ? NoParent : nodeId.at(o.parent);
+        const uint16_t parent = o.parent.empty() ? chunk3ds::NoParent : nodeId.at(o.parent);
         nodeId[o.name] = next;
         objectNode(c, o, next++, parent);
     }

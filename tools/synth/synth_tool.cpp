@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "tools/commands.h"
 #include "tools/common/file_io.h"
 #include "tools/synth/synth_encode.h"
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr int Kbps = 192;
-constexpr double FramesPerSecond = 60.0;
+constexpr double FramesPerSecond = FrameRate;
 
 const char* const Usage =
     "synth SONG OUT.mp3 [--wav OUT.wav]       render a song text to MP3 and print its sections (docs/song-format.md)\n"

@@ -1,6 +1,7 @@
 // gltolv-tool terrain lod: refines and emits a production terrain around an eye
 // without a display and prints what one frame would draw.
 #include "tools/terrain/terrain_lod.h"
+#include "core/graphics.h"
 #include "core/json_text.h"
 
 #include <cmath>
@@ -11,12 +12,6 @@
 
 namespace {
 
-// The player's projection with its default display settings (the window's
-// reshape sets it): 45 degrees high, a fixed aspect, from 1 to 50 units.
-constexpr double PlayerFieldOfView = 45.0;
-constexpr double PlayerAspect = 1.3333;
-constexpr double PlayerNear = 1.0;
-constexpr double PlayerFar = 50.0;
 // The camera cannot look from a point at itself, nor along the up axis.
 constexpr float ViewTolerance = 0.01125f;
 
@@ -127,7 +122,10 @@ int terrainLodCommand(const std::vector<std::string>& args) {
     TerrainView view;
     view.eye = eye;
     view.modelview = terrainLookAt(eye, target);
-    view.projection = terrainPerspective(PlayerFieldOfView, PlayerAspect, PlayerNear, PlayerFar);
+    // The player's projection with its default display settings (fixed aspect).
+    const DisplayDefaults display;
+    view.projection = terrainPerspective(display.fieldOfView, FixedProjectionAspect * display.aspectMultiplier,
+                                         ProjectionNear, display.farDistance);
     view.viewport = {0, 0, w, h};
     const std::string json = terrainLodJson(*t, SceneList[size_t(t->sceneIndex)], view);
     std::fputs(json.c_str(), stdout);
