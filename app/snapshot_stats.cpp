@@ -37,8 +37,8 @@ void flexJson(std::string& out, const Object& o) {
 // A furry object: the shells of its last fur draw and a soft body's snapshot ring.
 void furJson(std::string& out, const Object& o) {
     if (!o.furMapped) return;
-    out += ", \"fur\": {\"shellsDrawn\": " + std::to_string(o.furShellsDrawn) +
-           ", \"ringIndex\": " + std::to_string(o.furHistoryIndex) +
+    out += ", \"fur\": {\"shellsDrawn\": " + std::to_string(o.lastFrame.furShellsDrawn) +
+           ", \"ringIndex\": " + std::to_string(o.lastFrame.furHistoryIndex) +
            ", \"ringSize\": " + std::to_string(o.furHistory.size()) + "}";
 }
 
@@ -100,12 +100,12 @@ std::string snapshotStatsJson(int32_t frame, const DrawCounters& n, const std::v
         for (size_t k = 0; k < s.objects.size(); ++k) {
             const Object& o = s.objects[k];
             out += k ? ",\n" : "\n";
-            out += "        {\"name\": " + text(o.name) + ", \"visible\": " + boolean(o.visible) +
-                   ", \"screenFactor\": " + number(o.screenFactor) + ", \"cornerScreen\": [";
-            for (size_t c = 0; c < o.cornerScreen.size(); ++c) out += (c ? ", " : "") + vec(o.cornerScreen[c]);
+            out += "        {\"name\": " + text(o.name) + ", \"visible\": " + boolean(o.lastFrame.visible) +
+                   ", \"screenFactor\": " + number(o.lastFrame.screenFactor) + ", \"cornerScreen\": [";
+            for (size_t c = 0; c < o.lastFrame.cornerScreen.size(); ++c) out += (c ? ", " : "") + vec(o.lastFrame.cornerScreen[c]);
             out += "], \"shadowLights\": [";
-            for (size_t l = 0; l < std::min(s.lights.size(), o.lightShadows.size()); ++l)
-                out += (l ? ", " : "") + boolean(o.lightShadows[l]);
+            for (size_t l = 0; l < std::min(s.lights.size(), o.lastFrame.lightShadows.size()); ++l)
+                out += (l ? ", " : "") + boolean(o.lastFrame.lightShadows[l]);
             out += "]";
             flexJson(out, o);
             furJson(out, o);

@@ -20,6 +20,7 @@
 #include "render/refraction.h"
 #include "render/object_renderer.h"
 #include "scenes/setup.h"
+#include "tests/support/gl_state_probe.h"
 
 namespace {
 
@@ -127,10 +128,11 @@ void run(benchmark::State& state, int path, bool refract) {
     Bumped b = bumpedSphere(refract);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const FrameView view = frameViewFromGl(b.scene, 0, 0);
-    const Matrix4 modelview = benchModelview();
+    // Drawn from the state sceneState set, as the scene pass would record it.
+    const DrawItem item = glprobe::itemFromGl(benchModelview(), 0, b.lights);
     glFinish();
     for (auto _ : state) {
-        drawObject(b.scene.objects[0], view, modelview, 0, b.lights);
+        drawObject(b.scene.objects[0], view, item);
         glFinish();
     }
     state.counters["faces"] = double(b.scene.objects[0].faceCount);
@@ -171,7 +173,7 @@ void BumpVectors2000(benchmark::State& state) {
     Bumped b = bumpedSphere(false);
     for (auto _ : state) {
         computeBumpVectors(b.scene.objects[0], 0, 3, b.lights);
-        benchmark::DoNotOptimize(b.scene.objects[0].bumpColours.data());
+        benchmark::DoNotOptimize(b.scene.objects[0].lastFrame.bumpColours.data());
         benchmark::DoNotOptimize(b.scene.objects[0].texCoords2.data());
     }
     clearDisabledExtensions();

@@ -29,7 +29,7 @@ Object sphere() {
     o.faceCount = int32_t(o.faces.size() / 3);
     o.faceNormals.assign(size_t(o.faceCount), Vec3{0, 0, 1});
     o.castsShadow = true;
-    o.visible = true;
+    o.lastFrame.visible = true;
     o.pivot = {0.1f, -0.2f, 0.3f};
     return o;
 }

@@ -63,7 +63,7 @@ BENCHMARK(EdgeListQuadratic20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 void FlexRebuild800(benchmark::State& state) {
     Object o = torus(20, 20);
     buildEdgeList(o);
-    prepareFlex(o, 1, 0.1f, 1, 1, 0.1f, 0.1f, 1, 7, {0, -1, 0});
+    prepareFlex(o, FlexSettings{1, 0.1f, 1, 1, 0.1f, 0.1f, 1, 7, {0, -1, 0}});
     for (auto _ : state) {
         computeControlNormals(o);
         rebuildFlexMesh(o);

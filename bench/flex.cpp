@@ -53,7 +53,7 @@ Object closedSphere(int rings, int segments, Vec3 centre) {
     o.faceFlags.assign(size_t(o.faceCount), 0);
     o.flex = true;
     if (buildEdgeList(o) != EdgeListStatus::Built ||
-        prepareFlex(o, 60, 0.5f, 1.5f, 1, 0.1f, 0.1f, 0.8f, 5, {0, 0, -10}) != FlexStatus::Ready) {
+        prepareFlex(o, FlexSettings{60, 0.5f, 1.5f, 1, 0.1f, 0.1f, 0.8f, 5, {0, 0, -10}}) != FlexStatus::Ready) {
         std::fprintf(stderr, "the benchmark's sphere is not a soft body\n");
         std::exit(1);
     }

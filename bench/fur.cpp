@@ -20,6 +20,7 @@
 #include "render/fur_shells.h"
 #include "render/keytrack.h"
 #include "render/object_renderer.h"
+#include "tests/support/gl_state_probe.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ Object softBall() {
     o.faceFlags.assign(size_t(o.faceCount), 0);
     o.flex = true;
     if (buildEdgeList(o) != EdgeListStatus::Built ||
-        prepareFlex(o, 60, 0.5f, 1.5f, 1, 0.1f, 0.1f, 0.8f, 7, {0, 0, 0}) != FlexStatus::Ready) {
+        prepareFlex(o, FlexSettings{60, 0.5f, 1.5f, 1, 0.1f, 0.1f, 0.8f, 7, {0, 0, 0}}) != FlexStatus::Ready) {
         std::fprintf(stderr, "the benchmark's ball is not a soft body\n");
         std::exit(1);
     }
@@ -118,14 +119,18 @@ void run(benchmark::State& state, Object o) {
     FrameView view = frameViewFromGl(scene, 0, 0);
     view.view = benchModelview();
     int32_t frame = 0;
+    // The record follows the state from one frame to the next.
+    GlState gl = glprobe::probeGlState();
+    std::vector<DrawItem> items;
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         view.frame = frame++;
-        drawFurShells(scene, 0, view, LightTable{});
+        items.clear();
+        drawFurShells(scene, 0, view, LightTable{}, gl, items);
         glFinish();
     }
     state.counters["faces"] = double(scene.objects[0].faceCount);
-    state.counters["shells"] = double(scene.objects[0].furShellsDrawn);
+    state.counters["shells"] = double(scene.objects[0].lastFrame.furShellsDrawn);
 }
 
 void TwentyShellsRigid(benchmark::State& state) {
@@ -154,6 +159,7 @@ void TwentyPlainBlendedDraws(benchmark::State& state) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     const FrameView view = frameViewFromGl(scene, 0, 0);
     const Matrix4 base = benchModelview();
+    DrawItem item = glprobe::itemFromGl(base);
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (int i = 1; i <= 20; ++i) {
@@ -162,7 +168,8 @@ void TwentyPlainBlendedDraws(benchmark::State& state) {
             matrixScale(modelview, s, s, s);
             glPushMatrix();
             glLoadMatrixf(modelview.m);
-            drawObject(o, view, modelview, 0, LightTable{});
+            item.modelview = modelview;
+            drawObject(o, view, item);
             glPopMatrix();
         }
         glFinish();

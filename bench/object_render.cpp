@@ -16,6 +16,7 @@
 #include "bench/bench_sphere.h"
 #include "bench/bench_window.h"
 #include "render/object_renderer.h"
+#include "tests/support/gl_state_probe.h"
 
 namespace {
 
@@ -100,10 +101,11 @@ void run(benchmark::State& state, int rings, int segments, unsigned style, bool 
     lights[0] = {2, 3, 4};
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const FrameView view = frameViewFromGl(scene, 0, 0);
-    const Matrix4 modelview = benchModelview();
+    // Drawn from the state sceneState set, as the scene pass would record it.
+    const DrawItem item = glprobe::itemFromGl(benchModelview(), 0, lights);
     glFinish();
     for (auto _ : state) {
-        drawObject(o, view, modelview, 0, lights);
+        drawObject(o, view, item);
         glFinish();
     }
     state.counters["faces"] = double(o.faceCount);

@@ -63,7 +63,7 @@ Object sphere(const char* name, Vec3 centre, float radius, int segments, int rin
     o.boundingCorners = boxCorners(centre - Vec3{radius, radius, radius}, centre + Vec3{radius, radius, radius});
     o.hasBounds = true;
     buildEdgeList(o);
-    o.lightShadows.fill(true);
+    o.lastFrame.lightShadows.fill(true);
     return o;
 }
 

@@ -14,6 +14,7 @@
 #include "render/random.h"
 #include "render/stats.h"
 #include "render/terrain_draw.h"
+#include "tests/support/gl_state_probe.h"
 #include "render/terrain_refine.h"
 #include "scenes/terrain.h"
 #include "textures/material.h"
@@ -163,9 +164,12 @@ void DrawTerrain(benchmark::State& state) {
     view.camera.looks = true;
     glGetFloatv(GL_MODELVIEW_MATRIX, view.view.m);
     objectsDrawn = polygonsDrawn = 0;
+    GlState gl = glprobe::probeGlState();
+    std::vector<DrawItem> items;
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawTerrain(0, view);
+        items.clear();
+        drawTerrain(0, view, gl, items);
         glFinish();
     }
     // Per frame: the terrain object and the instances inside the view, and their faces.

@@ -11,7 +11,7 @@ Object dummyObject() {
     Object o;
     o.name = chunk3ds::DummyName;
     o.isDummy = true;
-    o.visible = false;
+    o.lastFrame.visible = false;  // never drawn
     return o;
 }
 

@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/graphics.h"
@@ -21,25 +22,14 @@ void useUnit(int unit) {
     GlCaps.clientActiveTexture(GLenum(GL_TEXTURE0_ARB + unit));
 }
 
-// The combiner settings of one unit that the bump passes change.
+// The combiner settings of one unit that the bump passes change. Apart from unit
+// 0's texture mode, which the timeline sets, the renderer keeps both units at
+// OpenGL's defaults between draws, so these are what the passes find.
 struct Combiner {
     GLint mode = GL_MODULATE, rgb = GL_MODULATE, source0 = GL_TEXTURE, source1 = GL_PREVIOUS_ARB;
     GLint operand0 = GL_SRC_COLOR, operand1 = GL_SRC_COLOR;
     GLfloat scale = 1.0f;
 };
-
-Combiner saveCombiner() {
-    Combiner c;
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &c.mode);
-    if (!GlCaps.combine) return c;
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, &c.rgb);
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, &c.source0);
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, &c.source1);
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, &c.operand0);
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, &c.operand1);
-    glGetTexEnvfv(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, &c.scale);
-    return c;
-}
 
 void restoreCombiner(const Combiner& c) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, c.mode);
@@ -67,15 +57,12 @@ void bindWithMode(GLuint texture, GLenum mode) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(mode));
 }
 
-// The fog colour found at entry; the passes darken it so that fog is not added
-// once per pass.
+// The fog the object starts with; the passes darken its colour so that fog is not
+// added once per pass.
 struct Fog {
     bool on = false;
     GLfloat colour[4] = {};
-    Fog() {
-        on = glIsEnabled(GL_FOG);
-        glGetFloatv(GL_FOG_COLOR, colour);
-    }
+    explicit Fog(const ObjectDrawState& state) : on(state.fog) { std::copy(state.fogColour, state.fogColour + 4, colour); }
     void scale(float k) const {
         if (!on) return;
         const GLfloat c[4] = {colour[0] * k, colour[1] * k, colour[2] * k, colour[3]};
@@ -106,7 +93,7 @@ void refractionPasses(const Object& o) {
     struct Pass {
         float r, g, b, ds, dt;
     };
-    const float s = o.refractShift[0], t = o.refractShift[1];
+    const float s = o.lastFrame.refractShift[0], t = o.lastFrame.refractShift[1];
     const Pass passes[4] = {{1.0f, 0.5f, 0.5f, s, 0}, {0.0f, 0.5f, 0.5f, -s, 0},
                             {0.5f, 1.0f, 0.5f, 0, t}, {0.5f, 0.0f, 0.5f, 0, -t}};
     const size_t n = size_t(o.vertexCount) * 2;
@@ -130,11 +117,10 @@ void refractionPasses(const Object& o) {
     blendOffDepthOn();
 }
 
-void drawDot3(Object& o) {
-    const Fog fog;
+void drawDot3(Object& o, const ObjectDrawState& state) {
+    const Fog fog(state);
     // Drawing with a colour array leaves the current colour undefined.
-    GLfloat colour[4];
-    glGetFloatv(GL_CURRENT_COLOR, colour);
+    const GLfloat* colour = state.current;
     const bool refract = o.refractMapped;
     glDisable(GL_LIGHTING);
     fog.scale(0.5f);
@@ -142,15 +128,15 @@ void drawDot3(Object& o) {
     // Unit 1 reads the primary coordinates (the screen position when refracting);
     // its pointer is set before the arrays are locked.
     useUnit(1);
-    const Combiner unit1 = saveCombiner();
-    const GLboolean unit1Texture = glIsEnabled(GL_TEXTURE_2D);
+    const Combiner unit1;
     setObjectCoordinates(o, TexCoordChoice::Primary);
     useUnit(0);
-    const Combiner unit0 = saveCombiner();
-    const bool colours = !refract && o.bumpColours.size() >= size_t(o.vertexCount);
+    Combiner unit0;
+    unit0.mode = GLint(state.textureEnv);
+    const bool colours = !refract && o.lastFrame.bumpColours.size() >= size_t(o.vertexCount);
     if (colours) {
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(3, GL_FLOAT, 0, o.bumpColours.data());
+        glColorPointer(3, GL_FLOAT, 0, o.lastFrame.bumpColours.data());
     } else {
         // Refraction: a fixed light direction, tilted by the passes below.
         glColor4f(0.5f, 0.5f, refract ? 0.7f : 1.0f, 1.0f);
@@ -162,7 +148,7 @@ void drawDot3(Object& o) {
 
     useUnit(1);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, refract ? o.refractTexture : o.textured ? o.texture : o.bumpTexture);
+    glBindTexture(GL_TEXTURE_2D, refract ? o.refractTexture : o.textured ? state.baseTexture : o.bumpTexture);
     combine(GL_MODULATE, GL_PREVIOUS_ARB, GL_TEXTURE);
     // An animated height picture comes out darker from the averaging.
     if (!o.bumpPicture.empty()) glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
@@ -170,7 +156,7 @@ void drawDot3(Object& o) {
     if (refract) refractionPasses(o);
 
     restoreCombiner(unit1);
-    unit1Texture ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_2D);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     useUnit(0);
     restoreCombiner(unit0);
@@ -191,7 +177,7 @@ void drawDot3(Object& o) {
         glEnable(GL_LIGHTING);
         multiplyBlend();
         glDepthMask(GL_FALSE);
-        bindWithMode(o.texture, o.textureEnv);
+        bindWithMode(state.baseTexture, state.baseTextureEnv);
         unlockObjectArrays();
         setObjectCoordinates(o, TexCoordChoice::Secondary);
         drawObjectElements(o);
@@ -209,19 +195,19 @@ void embossBlend(const Object& o) {
 }
 
 // The texture map over the emboss, lit, fog scaled by fogScale.
-void embossTexturePass(const Object& o, const Fog& fog, float fogScale) {
+void embossTexturePass(const Object& o, const ObjectDrawState& state, const Fog& fog, float fogScale) {
     fog.scale(fogScale);
     glEnable(GL_LIGHTING);
     multiplyBlend();
     glDepthMask(GL_FALSE);
-    bindWithMode(o.texture, o.textureEnv);
+    bindWithMode(state.baseTexture, state.baseTextureEnv);
     setObjectArrays(o, TexCoordChoice::Primary);
     drawObjectElements(o);
     fog.restore();
 }
 
-void drawEmbossPasses(Object& o) {
-    const Fog fog;
+void drawEmbossPasses(Object& o, const ObjectDrawState& state) {
+    const Fog fog(state);
     glDisable(GL_LIGHTING);
     embossBlend(o);
     bindWithMode(o.bumpTexture, GL_REPLACE);
@@ -235,18 +221,17 @@ void drawEmbossPasses(Object& o) {
     setObjectArrays(o, TexCoordChoice::Secondary);
     drawObjectElements(o);
 
-    if (o.textured && !o.glossMapped) embossTexturePass(o, fog, 0.25f);
+    if (o.textured && !o.glossMapped) embossTexturePass(o, state, fog, 0.25f);
     blendOffDepthOn();
 }
 
-void drawEmbossOnePass(Object& o) {
-    const Fog fog;
+void drawEmbossOnePass(Object& o, const ObjectDrawState& state) {
+    const Fog fog(state);
     glDisable(GL_LIGHTING);
     embossBlend(o);
 
     useUnit(1);
-    const Combiner unit1 = saveCombiner();
-    const GLboolean unit1Texture = glIsEnabled(GL_TEXTURE_2D);
+    const Combiner unit1;
     setObjectCoordinates(o, TexCoordChoice::Secondary);
     useUnit(0);
     bindWithMode(o.bumpTexture, GL_REPLACE);
@@ -263,12 +248,12 @@ void drawEmbossOnePass(Object& o) {
         combine(GL_ADD_SIGNED_ARB, GL_TEXTURE, GL_PREVIOUS_ARB);
     drawObjectElements(o);
     restoreCombiner(unit1);
-    unit1Texture ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_2D);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     useUnit(0);
 
     if (o.textured && !o.glossMapped) {
-        embossTexturePass(o, fog, 0.5f);
+        embossTexturePass(o, state, fog, 0.5f);
         blendOffDepthOn();
     } else if (o.refractMapped) {
         glDisable(GL_BLEND);
@@ -284,11 +269,11 @@ BumpForm bumpForm() {
     return BumpForm::EmbossPasses;
 }
 
-void drawBumpPasses(Object& o) {
+void drawBumpPasses(Object& o, const ObjectDrawState& state) {
     if (!objectDrawable(o)) return;
     switch (bumpForm()) {
-    case BumpForm::Dot3: drawDot3(o); break;
-    case BumpForm::EmbossOnePass: drawEmbossOnePass(o); break;
-    case BumpForm::EmbossPasses: drawEmbossPasses(o); break;
+    case BumpForm::Dot3: drawDot3(o, state); break;
+    case BumpForm::EmbossOnePass: drawEmbossOnePass(o, state); break;
+    case BumpForm::EmbossPasses: drawEmbossPasses(o, state); break;
     }
 }

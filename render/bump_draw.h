@@ -5,6 +5,8 @@
 
 #include "render/scene.h"
 
+struct ObjectDrawState;
+
 enum class BumpForm { Dot3, EmbossOnePass, EmbossPasses };
 
 // The form the current capabilities allow: DOT3 needs a second unit and the
@@ -12,6 +14,7 @@ enum class BumpForm { Dot3, EmbossOnePass, EmbossPasses };
 BumpForm bumpForm();
 
 // Draws the base of a bump-mapped object with the arrays of this frame (bumpColours
-// or texCoords2, and the refraction coordinates); ends on unit 0 with blending off.
-// Combiner settings, fog colour and unit 1 are left as they were found.
-void drawBumpPasses(Object& object);
+// or texCoords2, and the refraction coordinates), starting from the object
+// renderer's state; ends on unit 0 with blending off. Combiner settings, fog colour
+// and unit 1 are left as they were found.
+void drawBumpPasses(Object& object, const ObjectDrawState& state);

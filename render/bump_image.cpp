@@ -78,10 +78,9 @@ void invertPictureColours(std::vector<uint8_t>& pixels) {
 void uploadImage(const uint8_t* pixels, int32_t width, int32_t height, GLuint texture) {
     if (texture == 0 || !pixels || width <= 0 || height <= 0) return;
     const int32_t limit = GlCaps.maxTextureSize > 0 ? GlCaps.maxTextureSize : MaxTextureSizeCap;
-    GLint bound = 0, alignment = 4, rowLength = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+    // The binding and the unpacking go back as they were, without asking for them.
+    glPushAttrib(GL_TEXTURE_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // A cut picture still steps whole rows of the source.
     glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
@@ -93,7 +92,6 @@ void uploadImage(const uint8_t* pixels, int32_t width, int32_t height, GLuint te
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &ownH);
     const GLsizei w = std::min({width, limit, int32_t(ownW)}), h = std::min({height, limit, int32_t(ownH)});
     if (w > 0 && h > 0) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    glPopClientAttrib();
+    glPopAttrib();
 }

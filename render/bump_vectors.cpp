@@ -44,9 +44,9 @@ void computeBumpVectors(Object& o, int32_t frame, int32_t lightCount, const Ligh
     const size_t n = std::min(size_t(std::max(o.vertexCount, 0)), o.vertices.size());
     auto normal = [&](size_t i) { return i < o.vertexNormals.size() ? o.vertexNormals[i] : Vec3{}; };
     if (dot3) {
-        o.bumpColours.resize(n);
+        o.lastFrame.bumpColours.resize(n);
         for (size_t i = 0; i < n; ++i)
-            o.bumpColours[i] = dot3Colour(bumpLightSum(o.vertices[i], normal(i), lightCount, lights, false));
+            o.lastFrame.bumpColours[i] = dot3Colour(bumpLightSum(o.vertices[i], normal(i), lightCount, lights, false));
         return;
     }
     if (o.texCoords2.size() < n * 2) o.texCoords2.resize(n * 2, 0.0f);

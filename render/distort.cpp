@@ -91,7 +91,7 @@ bool hasUsableRestFrame(const Object& o) {
            o.vertexFrames[0].size() == o.vertices.size();
 }
 
-bool canDistort(const Object& o) { return !o.isDummy && o.visible && hasUsableRestFrame(o); }
+bool canDistort(const Object& o) { return !o.isDummy && o.lastFrame.visible && hasUsableRestFrame(o); }
 
 void restoreRestFrame(Object& o) {
     if (!hasUsableRestFrame(o)) return;

@@ -94,7 +94,7 @@ bool collisionCandidates(const Scene& scene, int32_t a, int32_t b) {
     if (!validIndex(scene, a) || !validIndex(scene, b)) return false;
     const Object& oa = scene.objects[size_t(a)];
     const Object& ob = scene.objects[size_t(b)];
-    if (oa.flexNoCollision || ob.flexNoCollision || oa.isDummy || ob.isDummy) return false;
+    if (oa.flexSettings.noCollision || ob.flexSettings.noCollision || oa.isDummy || ob.isDummy) return false;
     if (a == b) return true;
     // An object without vertices has no box to touch.
     if (!oa.hasBounds || !ob.hasBounds) return false;
@@ -114,7 +114,7 @@ int32_t findContacts(const Scene& scene, int32_t objectIndex, ContactTable& tabl
     for (size_t c = 0; c < scene.objects.size(); ++c) {
         if (!collisionCandidates(scene, objectIndex, int32_t(c))) continue;
         const Object& other = scene.objects[c];
-        const bool full = !other.flex && other.flexBoxCollider
+        const bool full = !other.flex && other.flexSettings.boxCollider
                               ? boxContacts(points, r, other, int32_t(c), table)
                               : pointContacts(points, r, margin, int32_t(c) == objectIndex, other, int32_t(c), table);
         if (full) break;

@@ -154,8 +154,7 @@ int32_t flexCurvePoints(int32_t subdivisions) {
     return n % 2 == 0 ? n + 1 : n;
 }
 
-FlexStatus prepareFlex(Object& o, float stiffness, float edgeDamping, float bounceValue, float massValue,
-                       float damping, float radius, float tension, int32_t subdivisions, const Vec3& gravity) {
+FlexStatus prepareFlex(Object& o, const FlexSettings& settings) {
     if (o.isDummy) return FlexStatus::Dummy;
     FlexTopology topology;
     FlexStatus status = findTopology(o, topology);
@@ -183,11 +182,11 @@ FlexStatus prepareFlex(Object& o, float stiffness, float edgeDamping, float boun
     b.controlEdgeCount = edges;
     std::vector<float> controlUv = std::move(o.texCoords);
 
-    const int32_t n = flexCurvePoints(subdivisions);
+    const int32_t n = flexCurvePoints(settings.subdivisions);
     b.subdivisions = n;
-    b.radius = radius;
-    b.radiusSquared = radius * radius;
-    b.tension = tension;
+    b.radius = settings.radius;
+    b.radiusSquared = settings.radius * settings.radius;
+    b.tension = settings.tension;
     o.vertexCount = n * edges;
     o.faceCount = (3 * n - 5) * faces;
     o.vertices.assign(size_t(o.vertexCount), Vec3{});
@@ -205,19 +204,19 @@ FlexStatus prepareFlex(Object& o, float stiffness, float edgeDamping, float boun
         stage.state.assign(size_t(points) * 6, 0.0f);
         stage.points.assign(size_t(points), Vec3{});
     }
-    b.stiffness = stiffness;
-    b.edgeDamping = edgeDamping;
-    b.bounce = 0.3333f * bounceValue;
-    b.damping = damping;
-    b.gravity = gravity;
-    if (massValue > 0.0f) {
-        b.mass = massValue;
-        b.inverseMass = 1.0f / massValue;
+    b.stiffness = settings.stiffness;
+    b.edgeDamping = settings.edgeDamping;
+    b.bounce = 0.3333f * settings.bounce;
+    b.damping = settings.damping;
+    b.gravity = settings.gravity;
+    if (settings.mass > 0.0f) {
+        b.mass = settings.mass;
+        b.inverseMass = 1.0f / settings.mass;
     } else {
         b.mass = 0.0f;
         b.inverseMass = 0.0f;
     }
-    o.flexBoxCollider = false;
+    o.flexSettings.boxCollider = false;
 
     for (int32_t e = 0; e < edges; ++e) {
         int32_t i1 = b.edgeCorners[2 * size_t(e)], i2 = b.edgeCorners[2 * size_t(e) + 1];

@@ -27,8 +27,7 @@ int32_t flexCurvePoints(int32_t subdivisions);
 // first). Only closed meshes whose faces each have three neighbours qualify; for
 // anything else the object is left as it was and the reason returned. A shadow
 // caster needs buildEdgeList again afterwards, on the rounded mesh.
-FlexStatus prepareFlex(Object& object, float stiffness, float edgeDamping, float bounceValue, float massValue,
-                       float damping, float radius, float tension, int32_t subdivisions, const Vec3& gravity);
+FlexStatus prepareFlex(Object& object, const FlexSettings& settings);
 
 // Control face normals and smooth control point normals from the live points.
 void computeControlNormals(Object& object);

@@ -12,6 +12,6 @@ int32_t furHistorySize(int32_t furLayers, float furLaxity) {
 void rebuildFurHistory(Object& o) {
     o.furHistory.clear();
     o.furHistory.shrink_to_fit();
-    o.furHistoryIndex = 0;
+    o.lastFrame.furHistoryIndex = 0;
     o.furHistory.assign(size_t(furHistorySize(o.furLayers, o.furLaxity)), o.vertices);
 }

@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "core/rounding.h"
+#include "render/draw_items.h"
 #include "render/fur_history.h"
-#include "render/object_renderer.h"
 #include "render/object_transform.h"
 
 namespace {
@@ -29,12 +28,6 @@ void ensureRing(Object& o) {
 }
 
 void copyInto(std::vector<Vec3>& to, const std::vector<Vec3>& from) { std::copy(from.begin(), from.end(), to.begin()); }
-
-void setShell(Object& o, const FurShellLook& look) {
-    glColor4f(look.grey, look.grey, look.grey, look.alpha);
-    o.furLayerDisplacement = {look.displacement.x, look.displacement.y, look.displacement.z};
-    o.furLayerScale = {look.scale, look.scale, look.scale};
-}
 
 // Soft bodies are drawn in scene space: bend about the box's top corner, then grow
 // about the box's centre.
@@ -97,16 +90,14 @@ int32_t rigidFurFrame(int32_t shell, int32_t shells, float laxity, int32_t frame
     return nearest(double(frame) - delay);
 }
 
-void drawFurShells(Scene& scene, int32_t objectIndex, const FrameView& view, const LightTable& lights) {
+void drawFurShells(Scene& scene, int32_t objectIndex, const FrameView& view, const LightTable& lights, GlState& gl,
+                   std::vector<DrawItem>& items) {
     if (objectIndex < 0 || size_t(objectIndex) >= scene.objects.size()) return;
     Object& o = scene.objects[size_t(objectIndex)];
     if (!o.furMapped || o.isDummy) return;
-    // The object renderer draws the fur texture as the object's texture map.
-    std::swap(o.texture, o.furTexture);
-    std::swap(o.textureEnv, o.furTextureEnv);
     const int32_t frame = view.frame;
     const int32_t layers = o.furLayers;
-    const int32_t shells = furShellCount(o.screenFactor, layers);
+    const int32_t shells = furShellCount(o.lastFrame.screenFactor, layers);
 
     // A soft body's shells are drawn from snapshots of its earlier shapes: this
     // frame's goes into the ring first.
@@ -114,34 +105,39 @@ void drawFurShells(Scene& scene, int32_t objectIndex, const FrameView& view, con
     if (o.flex) {
         ensureRing(o);
         ringSize = int32_t(o.furHistory.size());
-        const int32_t slot = wrap(o.furHistoryIndex, ringSize);
+        const int32_t slot = wrap(o.lastFrame.furHistoryIndex, ringSize);
         copyInto(o.furHistory[size_t(slot)], o.vertices);
-        o.furHistoryIndex = (slot + 1) % ringSize;
+        o.lastFrame.furHistoryIndex = (slot + 1) % ringSize;
     }
 
-    GLfloat colour[4];
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    if (scene.fogOn) glEnable(GL_FOG);
-    else glDisable(GL_FOG);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_CULL_FACE);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const std::array<float, 4> colour = gl.colour;
+    setFog(gl, scene.fogOn);
+    setDepthMask(gl, true);
+    setCullFace(gl, true);
+    setLighting(gl, false);
+    setBlend(gl, true);
+    setBlendFunc(gl, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     for (int32_t i = 1; i <= shells; ++i) {
         const FurShellLook look = furShellLook(o, i, shells);
-        setShell(o, look);
-        const ShellSway sway{look.displacement, look.scale};
-        Matrix4 modelview = view.view;
-        int32_t shellFrame = frame;
+        setColour(gl, {look.grey, look.grey, look.grey, look.alpha});
+        // The shell draws the fur map in place of the texture map.
+        DrawItem item;
+        item.pass = DrawPass::FurShell;
+        item.object = objectIndex;
+        item.frame = frame;
+        item.modelview = view.view;
+        item.lights = lights;
+        item.textureOverride = true;
+        item.texture = o.furTexture;
+        item.textureEnv = o.furTextureEnv;
         if (o.flex) {
             const int32_t delay = flexFurDelay(i, shells, layers, o.furLaxity, frame);
-            copyInto(o.vertices, o.furHistory[size_t(furRingSlot(o.furHistoryIndex, delay, ringSize))]);
-            flexShellTransform(modelview, o, look);
+            item.vertexSnapshot = furRingSlot(o.lastFrame.furHistoryIndex, delay, ringSize);
+            flexShellTransform(item.modelview, o, look);
         } else {
             const int32_t then = rigidFurFrame(i, shells, o.furLaxity, frame);
-            shellFrame = then < 0 ? 0 : then;
+            item.frame = then < 0 ? 0 : then;
             if (then >= 0) {
                 // Three quarters of the way from where the object was to where it is,
                 // with the pose it had then.
@@ -149,22 +145,15 @@ void drawFurShells(Scene& scene, int32_t objectIndex, const FrameView& view, con
                 trackEvaluate(o.positionTrack, frame, now);
                 trackEvaluate(o.positionTrack, then, before);
                 const Vec3 lag = (now - before) * 0.75f;
-                matrixTranslate(modelview, lag.x, lag.y, lag.z);
+                matrixTranslate(item.modelview, lag.x, lag.y, lag.z);
             }
-            multiplyObjectTransform(modelview, scene, objectIndex, shellFrame, true, sway);
+            multiplyObjectTransform(item.modelview, scene, objectIndex, item.frame, true,
+                                    ShellSway{look.displacement, look.scale});
         }
-        glPushMatrix();
-        glLoadMatrixf(modelview.m);
-        drawObject(o, view, modelview, shellFrame, lights);
-        glPopMatrix();
+        emitDrawItem(items, o, view, item, gl);
     }
 
-    if (o.flex) copyInto(o.vertices, o.furHistory[size_t(wrap(int64_t(o.furHistoryIndex) - 1, ringSize))]);
-    o.furLayerScale = {};
-    o.furLayerDisplacement = {};
-    o.furShellsDrawn = shells;
-    std::swap(o.texture, o.furTexture);
-    std::swap(o.textureEnv, o.furTextureEnv);
-    glColor4fv(colour);
-    if (view.lit) glEnable(GL_LIGHTING);
+    o.lastFrame.furShellsDrawn = shells;
+    setColour(gl, colour);
+    if (view.lit) setLighting(gl, true);
 }

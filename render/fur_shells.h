@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "render/frame_view.h"
+#include "render/draw_items.h"
 #include "render/scene.h"
 
 // Shells one fur draw may have, rigid or soft: each draws the whole object again.
@@ -36,7 +37,9 @@ int32_t furRingSlot(int32_t writeIndex, int32_t delay, int32_t ringSize);
 // before the lag has elapsed, the shell shows frame 0).
 int32_t rigidFurFrame(int32_t shell, int32_t shells, float laxity, int32_t frame);
 
-// Draws the shells of fur object `objectIndex` with lights in its local space, and
-// advances a soft body's snapshot ring by one. Leaves blending on, fog as the scene
-// has it, lighting as the scene pass sets it and the entry colour.
-void drawFurShells(Scene& scene, int32_t objectIndex, const FrameView& view, const LightTable& lights);
+// Draws the shells of fur object `objectIndex` with lights in its local space, each
+// a draw item appended to `items`, and advances a soft body's snapshot ring by one.
+// Starts from the GL state gl and keeps it up to date: leaves blending on, fog as
+// the scene has it, lighting as the scene pass sets it and the entry colour.
+void drawFurShells(Scene& scene, int32_t objectIndex, const FrameView& view, const LightTable& lights, GlState& gl,
+                   std::vector<DrawItem>& items);

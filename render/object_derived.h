@@ -33,6 +33,3 @@ void computeToonCoordinates(Object& object, int32_t lightCount, const LightTable
 // viewport, fills cornerScreen and screenFactor, and tells whether any part may be on
 // screen.
 bool boxMayBeVisible(Object& object, const Matrix4& modelview, const FrameView& view);
-
-// A fur shell is being drawn: the fur pass has set a non-zero layer scale.
-bool drawingFurShell(const Object& object);

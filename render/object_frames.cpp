@@ -50,7 +50,3 @@ void computeToonCoordinates(Object& o, int32_t lightCount, const LightTable& lig
         o.texCoords[i * 2] = s;
     }
 }
-
-bool drawingFurShell(const Object& o) {
-    return o.furMapped && o.furLayerScale[0] * o.furLayerScale[1] * o.furLayerScale[2] != 0.0f;
-}

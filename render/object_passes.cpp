@@ -55,7 +55,7 @@ void leaveUnit1(const ObjectDrawState& state) {
 void restoreBlendAndDepth(const ObjectDrawState& state) {
     state.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
     glBlendFunc(GLenum(state.blendSrc), GLenum(state.blendDst));
-    glDepthMask(state.depthMask);
+    glDepthMask(state.depthMask ? GL_TRUE : GL_FALSE);
 }
 
 void blendOffDepthOn() {
@@ -67,7 +67,7 @@ void blendOffDepthOn() {
 
 void drawBase(Object& o, ObjectDrawState& state) {
     if (!o.textured || o.glossMapped) return;
-    bindWithMode(GL_TEXTURE_2D, o.texture, o.textureEnv);
+    bindWithMode(GL_TEXTURE_2D, state.baseTexture, state.baseTextureEnv);
     if (!o.envMapped) {
         drawArrays(o, TexCoordChoice::Primary);
         return;
@@ -189,6 +189,9 @@ void drawSilhouette(Object& o, const ObjectDrawState& state) {
     glLineWidth(GLfloat(o.silhouetteWidth));
     glPolygonMode(GL_BACK, GL_LINE);
     if (o.silhouetteSmooth) {
+        // The hint is the one setting of the player's fixed state that differs
+        // between the loading screen's wake and a fresh context: kept as found.
+        glPushAttrib(GL_HINT_BIT);
         glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
         glEnable(GL_LINE_SMOOTH);
         glEnable(GL_BLEND);
@@ -198,6 +201,7 @@ void drawSilhouette(Object& o, const ObjectDrawState& state) {
     if (o.silhouetteSmooth) {
         glDisable(GL_LINE_SMOOTH);
         glDisable(GL_BLEND);
+        glPopAttrib();
     }
     glPolygonMode(GL_BACK, GL_FILL);
     glLineWidth(1.0f);

@@ -3,6 +3,7 @@
 #pragma once
 #include <GL/gl.h>
 
+#include "render/gl_state.h"
 #include "render/object_renderer.h"
 #include "render/scene.h"
 
@@ -15,38 +16,30 @@ void setObjectCoordinates(const Object& object, TexCoordChoice coords);
 void drawObjectElements(const Object& object);
 void unlockObjectArrays();
 
-// What the passes need to know about the GL state found at entry, and which
-// single-pass forms the driver allows.
+// What the passes need to know about the GL state the object starts from (the
+// renderer's record, nothing asked of OpenGL), and which single-pass forms the
+// driver allows. Unit 0 is active at entry.
 struct ObjectDrawState {
-    GLint activeUnit, clientUnit;  // found at entry; the passes start on unit 0
-    GLboolean lighting, texture2d, blend, fog;
+    bool lighting, texture2d, blend, fog;
     GLfloat fogColour[4];
-    GLint blendSrc, blendDst;
-    GLboolean depthMask;
+    GLenum blendSrc, blendDst;
+    bool depthMask;
     GLfloat colour[4];
+    GLfloat current[4];  // the colour the passes start with (white unless a fur shell's)
+    GLenum textureEnv;   // unit 0's texture mode
+    GLuint baseTexture;  // the texture map and its mode: the object's, or a fur shell's
+    GLenum baseTextureEnv;
     bool multitexture;  // both unit switches present
     bool combine, add;
     bool unit1Ready = false;  // the base left unit 1 prepared for the environment map
 };
 
-// Everything else the passes touch, saved at entry and put back at the end.
-struct ObjectSideState {
-    GLboolean texture1d, lineSmooth;
-    GLboolean texGenS, texGenT;
-    GLint unit0Env;
-    GLboolean arrays[4];  // vertex, normal, colour, unit 0 coordinates
-    GLboolean unit1Texture2d, unit1TexGenS, unit1TexGenT, unit1Coords;
-    GLint unit1Env, unit1CombineRgb, unit1Source2, unit1Operand2;
-    GLfloat lineWidth;
-    GLint polygonMode[2];
-    GLint cullFace;
-    GLint lineSmoothHint;
-};
-
-// saveDrawState first: it makes unit 0 active.
-ObjectDrawState saveDrawState();
-ObjectSideState saveSideState(const ObjectDrawState& state);
-void restoreDrawState(const ObjectDrawState& state, const ObjectSideState& side);
+// The draw state of an object that starts from `known`.
+ObjectDrawState objectDrawState(const GlState& known);
+// Puts back what the passes changed: the state `state` started from, and the
+// player's fixed state for the rest (texture units, texture generation, the 1D
+// texture, lines and polygons).
+void restoreDrawState(const ObjectDrawState& state);
 
 // Units 0 and 1, client and server.
 void selectUnit(const ObjectDrawState& state, int unit);

@@ -3,6 +3,7 @@
 #include "render/object_renderer.h"
 
 #include "render/bump_draw.h"
+#include "render/draw_items.h"
 #include "render/bump_vectors.h"
 #include "render/flex_mesh.h"
 #include "render/object_derived.h"
@@ -26,20 +27,22 @@ void setMaterial(const Object& o) {
 
 }  // namespace
 
-void drawObject(Object& o, const FrameView& view, const Matrix4& modelview, int32_t frame,
-                const LightTable& lights) {
+void drawObject(Object& o, const FrameView& view, const DrawItem& item) {
     if (o.isDummy) return;
-    const bool furShell = drawingFurShell(o);
+    const Matrix4& modelview = item.modelview;
+    const int32_t frame = item.frame;
+    const LightTable& lights = item.lights;
+    const bool furShell = item.pass == DrawPass::FurShell;
     if (furShell) {
         // Shells follow the object's own visibility decision of this frame.
-        if (!o.visible) return;
+        if (!o.lastFrame.visible) return;
     } else {
-        o.visible = true;
+        o.lastFrame.visible = true;
         if (o.frustumTest && !boxMayBeVisible(o, modelview, view)) {
-            o.visible = false;
+            o.lastFrame.visible = false;
             if (o.castsShadow && offscreenCasterNeeded(o, view)) {
                 // Needed for its shadow only: the lights just decided stay.
-                o.visible = true;
+                o.lastFrame.visible = true;
                 blendVertexFrames(o, frame);
                 updateFaceLightMasks(o, lights, view.lightCount);
             }
@@ -65,14 +68,20 @@ void drawObject(Object& o, const FrameView& view, const Matrix4& modelview, int3
         updateFaceLightMasks(o, lights, view.lightCount);
     }
 
-    ObjectDrawState state = saveDrawState();
-    const ObjectSideState side = saveSideState(state);
-    if (!furShell) glColor4f(1.0f, 1.0f, 1.0f, state.colour[3]);
+    ObjectDrawState state = objectDrawState(item.state);
+    state.baseTexture = item.textureOverride ? item.texture : o.texture;
+    state.baseTextureEnv = item.textureOverride ? item.textureEnv : o.textureEnv;
+    // The arrays' switches and pointers go back as they were, on every unit.
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    if (!furShell) {
+        state.current[0] = state.current[1] = state.current[2] = 1.0f;
+        glColor4fv(state.current);
+    }
     setMaterial(o);
-    if ((!o.textured && !o.glossMapped) || o.textureEnv == GL_REPLACE) glDisable(GL_LIGHTING);
+    if ((!o.textured && !o.glossMapped) || state.baseTextureEnv == GL_REPLACE) glDisable(GL_LIGHTING);
 
     if (o.bumpMapped)
-        drawBumpPasses(o);
+        drawBumpPasses(o, state);
     else
         drawBase(o, state);
     if (o.envMapped) drawEnvironment(o, state);
@@ -80,7 +89,8 @@ void drawObject(Object& o, const FrameView& view, const Matrix4& modelview, int3
     if (o.toon && !o.bumpMapped && !o.textured && !o.glossMapped) drawToon(o, state);
     if (o.silhouetteWidth > 0) drawSilhouette(o, state);
 
-    restoreDrawState(state, side);
+    restoreDrawState(state);
+    glPopClientAttrib();
     objectsDrawn += 1;
     polygonsDrawn += uint32_t(o.faceCount);
 }

@@ -7,12 +7,14 @@
 #include <cstdint>
 
 #include "render/frame_view.h"
+#include "render/draw_items.h"
 #include "render/scene.h"
 
-// The object under `modelview` (which the caller has loaded into OpenGL), animated
-// at `frame`, with the scene's lights in its local space.
-void drawObject(Object& object, const FrameView& view, const Matrix4& modelview, int32_t frame,
-                const LightTable& lights);
+// The object as one draw item says: under its modelview matrix (which the back end
+// has loaded into OpenGL), animated at its frame, with its light table, from the GL
+// state it records (which OpenGL has), and put back to it. A fur shell keeps the
+// object's visibility decision of this frame and draws its own texture.
+void drawObject(Object& object, const FrameView& view, const DrawItem& item);
 
 // Which texture coordinates the arrays carry.
 enum class TexCoordChoice { Primary, Secondary, None };

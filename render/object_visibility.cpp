@@ -12,14 +12,14 @@ bool boxMayBeVisible(Object& o, const Matrix4& modelview, const FrameView& view)
         const Vec3& c = o.boundingCorners[i];
         double x = 0, y = 0, z = 0;
         if (!projectToWindow(c, modelview, view.projection, vp, x, y, z)) {
-            o.cornerScreen[i] = Vec3{};
+            o.lastFrame.cornerScreen[i] = Vec3{};
             for (int& k : outside) ++k;
             continue;
         }
         // gluProject adds the viewport origin; the box is measured from its centre.
         x -= vp.x;
         y -= vp.y;
-        o.cornerScreen[i] = Vec3{float(x - 0.5 * width), float(y - 0.5 * height), float(z)};
+        o.lastFrame.cornerScreen[i] = Vec3{float(x - 0.5 * width), float(y - 0.5 * height), float(z)};
         outside[0] += z < 0.0;
         outside[1] += x < 0.0;
         outside[2] += x >= width;
@@ -28,7 +28,7 @@ bool boxMayBeVisible(Object& o, const Matrix4& modelview, const FrameView& view)
         outside[5] += z > 1.0;
         if (z >= 0.0 && z <= 1.0) depthProduct *= z;
     }
-    o.screenFactor = float(1.0 - 0.75 * depthProduct);
+    o.lastFrame.screenFactor = float(1.0 - 0.75 * depthProduct);
     for (int k : outside)
         if (k == 8) return false;
     return true;

@@ -46,14 +46,13 @@ struct Projector {
 };
 
 // The texture's own size, or 0 x 0 when it has none.
+// Binds the texture (the caller keeps the binding it had).
 std::array<int32_t, 2> textureSize(GLuint texture) {
     if (texture == 0) return {0, 0};
-    GLint bound = 0, w = 0, h = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLint w = 0, h = 0;
     glBindTexture(GL_TEXTURE_2D, texture);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
     return {w, h};
 }
 
@@ -106,6 +105,8 @@ void computeRefraction(Object& o, const Matrix4& modelview, const FrameView& vie
     const Projector proj(modelview, view);
     const int32_t winW = proj.vp[2], winH = proj.vp[3];
     const int32_t maxSize = maxTexture();
+    // The texture binding goes back as it was, without asking for it.
+    glPushAttrib(GL_TEXTURE_BIT);
     const std::array<int32_t, 2> own = textureSize(o.refractTexture);
     // The copy lands at the same place in the texture as on the screen, so it must
     // fit the texture as well as the window.
@@ -119,19 +120,15 @@ void computeRefraction(Object& o, const Matrix4& modelview, const FrameView& vie
     for (size_t i = 0; i < 8; ++i) projected[i] = proj.project(o.boundingCorners[i], corners[i]);
     const int32_t borderX = nearest(double(winW) * o.refractOffset), borderY = nearest(double(winH) * o.refractOffset);
     const ScreenRect rect = refractionRect(corners, projected, borderX, borderY, limitW, limitH);
-    if (!rect.empty()) {
-        GLint bound = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        copyScreenToTexture(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0, o.refractTexture);
-        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
-    }
+    if (!rect.empty()) copyScreenToTexture(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0, o.refractTexture);
+    glPopAttrib();
 
     // Coordinates address the texture the copy went into: its own size when it has
     // one, else the size such textures are made with.
     std::array<int32_t, 2> tex = own;
     if (tex[0] <= 0 || tex[1] <= 0) tex = refractionTextureSize(winW, winH, LauncherSettings.windowed, maxSize);
     const float tw = float(std::max(tex[0], 1)), th = float(std::max(tex[1], 1));
-    o.refractShift = {float(winW) * o.refractOffset / tw, float(winH) * o.refractOffset / th};
+    o.lastFrame.refractShift = {float(winW) * o.refractOffset / tw, float(winH) * o.refractOffset / th};
 
     const size_t n = std::min(size_t(std::max(o.vertexCount, 0)), o.vertices.size());
     if (o.texCoords.size() < n * 2) o.texCoords.resize(n * 2, 0.0f);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "render/draw_items.h"
 #include "render/frame_view.h"
 #include "render/gl_values.h"
 #include "render/keytrack.h"
@@ -20,6 +21,22 @@
 struct EdgeEntry {
     uint16_t face = 0;
     uint16_t other = 0;
+};
+
+// A soft body's settings from the definition file (FLEX and its collision words),
+// in the order FLEX lists its numbers.
+struct FlexSettings {
+    float stiffness = 0.0f;
+    float edgeDamping = 0.0f;
+    float bounce = 0.0f;
+    float mass = 0.0f;
+    float damping = 0.0f;
+    float radius = 0.0f;
+    float tension = 0.0f;
+    int32_t subdivisions = 0;
+    Vec3 gravity;
+    bool boxCollider = true;  // other bodies meet its box (false: its vertices)
+    bool noCollision = false;
 };
 
 // Velocity (3) and force (3) per control point, with the points' positions.
@@ -75,6 +92,19 @@ struct FlexBody {
     bool blowUpReported = false;  // a non-finite state has been undone and said once
 };
 
+// What the renderer found the last time it drew an object, written by the renderer
+// only (a dummy, never drawn, starts invisible); --stats reads it.
+struct ObjectFrame {
+    bool visible = true;
+    float screenFactor = 1.0f;           // 0.25 (far) .. 1 (near)
+    std::array<Vec3, 8> cornerScreen{};  // box corners in window space, from the viewport centre
+    std::array<bool, MaxSceneLights> lightShadows{};  // light i casts the object's shadow
+    int32_t furHistoryIndex = 0;  // the fur snapshot ring's next slot
+    int32_t furShellsDrawn = 0;   // shells the last fur draw drew
+    std::vector<Vec3> bumpColours;        // DOT3: the light direction per vertex as a colour
+    std::array<float, 2> refractShift{};  // the refraction border in texture coordinates
+};
+
 struct Object {
     // The mesh as loaded.
     std::string name;
@@ -102,7 +132,6 @@ struct Object {
     // Effect settings from the scene sections.
     std::array<float, 10> surface{1, 1, 1, 1, 1, 1, 1, 1, 1, 0.1f};  // ambient, diffuse, specular rgb, shininess
     bool castsShadow = false;
-    std::array<bool, MaxSceneLights> lightShadows{};  // light i casts this object's shadow this frame
     std::array<float, 3> copyCount{};
     std::array<float, 3> copySpacing{};
     float copyTextureScale = 0.0f;
@@ -110,17 +139,7 @@ struct Object {
     GlEnum blendSrc = GlValue::SrcAlpha;
     GlEnum blendDst = GlValue::One;
     bool flex = false;
-    float flexStiffness = 0.0f;
-    float flexEdgeDamping = 0.0f;
-    float flexBounceValue = 0.0f;
-    float flexMassValue = 0.0f;
-    float flexDamping = 0.0f;
-    Vec3 flexGravity;
-    float flexRadius = 0.0f;
-    float flexTension = 0.0f;
-    int32_t flexSubdivisions = 0;
-    bool flexBoxCollider = true;
-    bool flexNoCollision = false;
+    FlexSettings flexSettings;
     bool toon = false;
     GlName toonRamp = 0;
     GlEnum toonTextureEnv = GlValue::Modulate;
@@ -141,8 +160,6 @@ struct Object {
     float furTipAlpha = 0.0f;
     float furLaxity = 0.0f;
     Vec3 furDisplacement;
-    std::array<float, 3> furLayerScale{};         // non-zero only while fur shells are drawn
-    std::array<float, 3> furLayerDisplacement{};  // likewise
     bool glossMapped = false;
     GlName glossTexture = 0;
     GlEnum glossTextureEnv = GlValue::Modulate;
@@ -162,11 +179,6 @@ struct Object {
     std::array<float, 4> envPlaneT{};
     int32_t silhouetteWidth = 0;
     bool silhouetteSmooth = false;
-    bool visible = true;  // false for dummies; the renderer writes it every draw
-
-    // Written by the object renderer each frame it looks at the object.
-    float screenFactor = 1.0f;           // 0.25 (far) .. 1 (near)
-    std::array<Vec3, 8> cornerScreen{};  // box corners in window space, from the viewport centre
 
     // Vertex frames (VERTEXFX, MORPH): copies of positions and normals.
     int32_t frameCount = 0;
@@ -183,15 +195,11 @@ struct Object {
     // Fur history of flexible furry objects: a ring of vertex snapshots of its own
     // (vertex frames keep theirs), furHistory.size() snapshots.
     std::vector<std::vector<Vec3>> furHistory;
-    int32_t furHistoryIndex = 0;
-    int32_t furShellsDrawn = 0;  // shells the last fur draw drew (written by the fur pass)
     std::vector<float> texCoords2;  // bump-mapped objects: second texture coordinates
     std::vector<Vec3> sTangents;
     std::vector<Vec3> tTangents;
 
-    // Written by the bump and refraction maps each frame the object is drawn.
-    std::vector<Vec3> bumpColours;          // DOT3: the light direction per vertex as a colour
-    std::array<float, 2> refractShift{};    // the refraction border in texture coordinates
+    ObjectFrame lastFrame;
 };
 
 struct Camera {
@@ -267,6 +275,7 @@ struct ParticleSystem {
 struct SceneFrame {
     bool drawn = false;
     FrameView view;
+    std::vector<DrawItem> items;  // the pass's draws, in order
     std::array<float, MaxSceneLights> flareIntensity{1, 1, 1, 1, 1, 1, 1, 1};
 };
 static_assert(MaxSceneLights == 8, "flareIntensity starts at 1 for every light");

@@ -7,9 +7,11 @@
 #include <algorithm>
 
 #include "core/rounding.h"
+#include "render/draw_items.h"
 #include "render/flares.h"
 #include "render/flex_step.h"
 #include "render/fur_shells.h"
+#include "render/gl_state.h"
 #include "render/object_renderer.h"
 #include "render/object_transform.h"
 #include "render/particles.h"
@@ -25,39 +27,15 @@ constexpr int32_t FlexIterations = 20;
 constexpr int32_t HiddenFlexIterations = 6;
 constexpr float FlexTimePerFrame = 0.005f;
 
-// What the caller had on entry; every object is drawn from it and it is left so.
-struct EntryState {
-    GLboolean blend = GL_FALSE;
-    GLfloat colour[4] = {1, 1, 1, 1};
-    GLint blendSrc = GL_ONE;
-    GLint blendDst = GL_ZERO;
-};
-
-EntryState saveEntryState() {
-    EntryState s;
-    s.blend = glIsEnabled(GL_BLEND);
-    glGetFloatv(GL_CURRENT_COLOR, s.colour);
-    glGetIntegerv(GL_BLEND_SRC, &s.blendSrc);
-    glGetIntegerv(GL_BLEND_DST, &s.blendDst);
-    return s;
-}
-
-void restoreEntryState(const EntryState& s) {
-    if (s.blend) glEnable(GL_BLEND);
-    else glDisable(GL_BLEND);
-    glColor4fv(s.colour);
-    glBlendFunc(GLenum(s.blendSrc), GLenum(s.blendDst));
-}
-
-void setLighting(const Scene& scene, const FrameView& view) {
+void setSceneLighting(const Scene& scene, const FrameView& view, GlState& gl) {
     const GLfloat ambient[4] = {scene.ambient[0], scene.ambient[1], scene.ambient[2], 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
     for (int i = 0; i < MaxSceneLights; ++i) glDisable(GLenum(GL_LIGHT0 + i));
     if (!view.lit) {
-        glDisable(GL_LIGHTING);
+        setLighting(gl, false);
         return;
     }
-    glEnable(GL_LIGHTING);
+    setLighting(gl, true);
     const GLfloat black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
     for (int32_t i = 0; i < view.lightCount; ++i) {
         const GLenum id = GLenum(GL_LIGHT0 + i);
@@ -68,14 +46,14 @@ void setLighting(const Scene& scene, const FrameView& view) {
     }
 }
 
-void setFog(const Scene& scene) {
+void setSceneFog(const Scene& scene, GlState& gl) {
     if (!scene.fogOn) {
-        glDisable(GL_FOG);
+        setFog(gl, false);
         return;
     }
-    const GLfloat colour[4] = {scene.fogColour[0], scene.fogColour[1], scene.fogColour[2], 1.0f};
-    glEnable(GL_FOG);
-    glFogfv(GL_FOG_COLOR, colour);
+    gl.fogColour = {scene.fogColour[0], scene.fogColour[1], scene.fogColour[2], 1.0f};
+    setFog(gl, true);
+    glFogfv(GL_FOG_COLOR, gl.fogColour.data());
     glFogf(GL_FOG_DENSITY, scene.fogDensity);
     glFogf(GL_FOG_START, scene.fogStart);
     glFogf(GL_FOG_END, scene.fogEnd);
@@ -97,61 +75,64 @@ void stepSoftBodies(Scene& scene, int32_t frame, int32_t previousFrame) {
         for (size_t i = 0; i < scene.objects.size(); ++i) {
             const Object& o = scene.objects[i];
             if (!o.flex || o.isDummy) continue;
-            if (!o.visible && it > HiddenFlexIterations) continue;
+            if (!o.lastFrame.visible && it > HiddenFlexIterations) continue;
             flexStep(scene, int32_t(i), 1, float(steps) * FlexTimePerFrame, 2);
         }
 }
 
+// What every stage of one pass works with: the scene, its view, the GL state as
+// the pass knows it, the state the timeline left, and the frame's draw items.
+struct Pass {
+    Scene& scene;
+    const FrameView& view;
+    GlState& gl;
+    const GlState& entry;
+    std::vector<DrawItem>& items;
+};
+
 // Draws object i at one copy offset; soft bodies are already in scene space.
-void drawPlaced(Scene& scene, int32_t i, const FrameView& view, const LightTable& lights, const Vec3& offset) {
-    Object& o = scene.objects[size_t(i)];
-    Matrix4 modelview = view.view;
-    matrixTranslate(modelview, offset.x, offset.y, offset.z);
-    if (!o.flex) multiplyObjectTransform(modelview, scene, i, view.frame, true);
-    glPushMatrix();
-    glLoadMatrixf(modelview.m);
-    drawObject(o, view, modelview, view.frame, lights);
-    glPopMatrix();
+void drawPlaced(Pass& p, int32_t i, DrawPass kind, const LightTable& lights, const Vec3& offset,
+                const Matrix4* texture = nullptr) {
+    Object& o = p.scene.objects[size_t(i)];
+    DrawItem item;
+    item.pass = kind;
+    item.object = i;
+    item.frame = p.view.frame;
+    item.modelview = p.view.view;
+    matrixTranslate(item.modelview, offset.x, offset.y, offset.z);
+    if (!o.flex) multiplyObjectTransform(item.modelview, p.scene, i, p.view.frame, true);
+    if (texture) {
+        item.tiled = true;
+        item.textureMatrix = *texture;
+    }
+    item.lights = lights;
+    emitDrawItem(p.items, o, p.view, item, p.gl);
 }
 
 bool needsLightTable(const Object& o) { return o.bumpMapped || o.toon || o.castsShadow; }
 
 // An opaque object with its COPY grid; the texture matrix tiles the texture over the grid.
-void drawWithCopies(Scene& scene, int32_t i, const FrameView& view, const EntryState& entry) {
-    Object& o = scene.objects[size_t(i)];
+void drawWithCopies(Pass& p, int32_t i) {
+    Object& o = p.scene.objects[size_t(i)];
     const bool tile = o.copyTextureScale != 0.0f;
     const CopyAxis ax = copyAxis(o.copyCount[0], o.copyTextureScale);
     const CopyAxis ay = copyAxis(o.copyCount[1], o.copyTextureScale);
     const CopyAxis az = copyAxis(o.copyCount[2], o.copyTextureScale);
     const Vec3 extent = o.boundingCorners[7] - o.boundingCorners[0];
-    if (tile) {
-        glMatrixMode(GL_TEXTURE);
-        glPushMatrix();
-        glScalef(ax.textureScale, ay.textureScale, az.textureScale);
-    }
+    Matrix4 tiling;
+    if (tile) matrixScale(tiling, ax.textureScale, ay.textureScale, az.textureScale);
     for (int32_t x = -ax.half; x <= ax.half; ++x)
         for (int32_t y = -ay.half; y <= ay.half; ++y)
             for (int32_t z = -az.half; z <= az.half; ++z) {
                 const Vec3 offset{o.copySpacing[0] * float(x) * extent.x, o.copySpacing[1] * float(y) * extent.y,
                                   o.copySpacing[2] * float(z) * extent.z};
-                if (tile) {
-                    glPushMatrix();
-                    glTranslatef(ax.count + float(x), ay.count - float(y) + 1.0f, az.count + float(z));
-                    glMatrixMode(GL_MODELVIEW);
-                }
+                Matrix4 texture = tiling;
+                if (tile) matrixTranslate(texture, ax.count + float(x), ay.count - float(y) + 1.0f, az.count + float(z));
                 LightTable lights{};
-                if (needsLightTable(o)) lights = localLightPositions(scene, view, i, view.frame, offset);
-                restoreEntryState(entry);
-                drawPlaced(scene, i, view, lights, offset);
-                if (tile) {
-                    glMatrixMode(GL_TEXTURE);
-                    glPopMatrix();
-                }
+                if (needsLightTable(o)) lights = localLightPositions(p.scene, p.view, i, p.view.frame, offset);
+                restoreBlendAndColour(p.gl, p.entry);
+                drawPlaced(p, i, DrawPass::Opaque, lights, offset, tile ? &texture : nullptr);
             }
-    if (tile) {
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-    }
 }
 
 struct PassesNeeded {
@@ -159,47 +140,47 @@ struct PassesNeeded {
     bool refraction = false;
 };
 
-PassesNeeded opaquePass(Scene& scene, const FrameView& view, const EntryState& entry) {
+PassesNeeded opaquePass(Pass& p) {
     PassesNeeded need;
-    for (size_t i = 0; i < scene.objects.size(); ++i) {
-        const Object& o = scene.objects[i];
+    for (size_t i = 0; i < p.scene.objects.size(); ++i) {
+        const Object& o = p.scene.objects[i];
         if (o.blended || o.refractMapped || o.isDummy) {
             if (o.blended) need.blended = true;
             else if (o.refractMapped) need.refraction = true;
             continue;
         }
         if (o.furMapped) need.blended = true;
-        drawWithCopies(scene, int32_t(i), view, entry);
+        drawWithCopies(p, int32_t(i));
     }
     return need;
 }
 
-void blendedPass(Scene& scene, const FrameView& view, const EntryState& entry) {
-    if (view.lit) glEnable(GL_LIGHTING);
-    for (size_t i = 0; i < scene.objects.size(); ++i) {
-        Object& o = scene.objects[i];
-        if (o.isDummy || !(o.blended || (o.furMapped && o.visible))) continue;
+void blendedPass(Pass& p) {
+    GlState& gl = p.gl;
+    if (p.view.lit) setLighting(gl, true);
+    for (size_t i = 0; i < p.scene.objects.size(); ++i) {
+        Object& o = p.scene.objects[i];
+        if (o.isDummy || !(o.blended || (o.furMapped && o.lastFrame.visible))) continue;
         LightTable lights{};
-        if (o.bumpMapped || o.toon) lights = localLightPositions(scene, view, int32_t(i), view.frame, Vec3{});
+        if (o.bumpMapped || o.toon) lights = localLightPositions(p.scene, p.view, int32_t(i), p.view.frame, Vec3{});
         if (o.furMapped) {
-            drawFurShells(scene, int32_t(i), view, lights);
+            drawFurShells(p.scene, int32_t(i), p.view, lights, gl, p.items);
             continue;
         }
-        restoreEntryState(entry);
-        glEnable(GL_BLEND);
-        glBlendFunc(o.blendSrc, o.blendDst);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
+        restoreBlendAndColour(gl, p.entry);
+        setBlend(gl, true);
+        setBlendFunc(gl, o.blendSrc, o.blendDst);
+        setDepthMask(gl, false);
+        setCullFace(gl, false);
         // Additive objects would brighten towards the fog colour: they stay unfogged.
-        if (scene.fogOn && o.blendSrc != GL_ONE) glEnable(GL_FOG);
-        else glDisable(GL_FOG);
-        drawPlaced(scene, int32_t(i), view, lights, Vec3{});
+        setFog(gl, p.scene.fogOn && o.blendSrc != GL_ONE);
+        drawPlaced(p, int32_t(i), DrawPass::Blended, lights, Vec3{});
     }
-    glEnable(GL_CULL_FACE);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glDisable(GL_FOG);
-    glDisable(GL_LIGHTING);
+    setCullFace(gl, true);
+    setDepthMask(gl, true);
+    setBlend(gl, false);
+    setFog(gl, false);
+    setLighting(gl, false);
 }
 
 void particlesAndFlares(Scene& scene, const FrameView& view) {
@@ -220,18 +201,18 @@ void particlesAndFlares(Scene& scene, const FrameView& view) {
     glPopMatrix();
 }
 
-void refractionPass(Scene& scene, const FrameView& view, const EntryState& entry) {
-    if (view.lit) glEnable(GL_LIGHTING);
-    for (size_t i = 0; i < scene.objects.size(); ++i) {
-        Object& o = scene.objects[i];
+void refractionPass(Pass& p) {
+    if (p.view.lit) setLighting(p.gl, true);
+    for (size_t i = 0; i < p.scene.objects.size(); ++i) {
+        const Object& o = p.scene.objects[i];
         // Blended refracting objects were drawn with the blended ones.
         if (!o.refractMapped || o.blended || o.isDummy) continue;
         LightTable lights{};
-        if (o.bumpMapped || o.toon) lights = localLightPositions(scene, view, int32_t(i), view.frame, Vec3{});
-        restoreEntryState(entry);
-        drawPlaced(scene, int32_t(i), view, lights, Vec3{});
+        if (o.bumpMapped || o.toon) lights = localLightPositions(p.scene, p.view, int32_t(i), p.view.frame, Vec3{});
+        restoreBlendAndColour(p.gl, p.entry);
+        drawPlaced(p, int32_t(i), DrawPass::Refraction, lights, Vec3{});
     }
-    glDisable(GL_LIGHTING);
+    setLighting(p.gl, false);
 }
 
 }  // namespace
@@ -248,10 +229,15 @@ CopyAxis copyAxis(float count, float copyTextureScale) {
 }
 
 void renderScene(Scene& scene, int32_t frame, int32_t previousFrame) {
-    const EntryState entry = saveEntryState();
+    // What the timeline left is read once; from here on the pass knows what it sets.
+    const GlState entry = readTimelineGlState();
+    GlState gl = entry;
     const FrameView view = frameViewFromGl(scene, frame, previousFrame);
-    setLighting(scene, view);
-    setFog(scene);
+    std::vector<DrawItem>& items = scene.lastFrame.items;
+    items.clear();
+    Pass p{scene, view, gl, entry, items};
+    setSceneLighting(scene, view, gl);
+    setSceneFog(scene, gl);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
@@ -260,22 +246,23 @@ void renderScene(Scene& scene, int32_t frame, int32_t previousFrame) {
 
     // The terrain is placed around the camera's eye; without a camera there is none.
     if (scene.terrainIndex >= 0 && view.hasCamera) {
-        drawTerrain(scene.terrainIndex, view);
-        restoreEntryState(entry);
+        drawTerrain(scene.terrainIndex, view, gl, items);
+        restoreBlendAndColour(gl, entry);
     }
 
     stepSoftBodies(scene, frame, previousFrame);
-    const PassesNeeded need = opaquePass(scene, view, entry);
-    glDisable(GL_FOG);
+    const PassesNeeded need = opaquePass(p);
+    setFog(gl, false);
+    // The shadows put back everything they change.
     if (scene.shadow) shadowPass(scene, view);
-    if (need.blended) blendedPass(scene, view, entry);
+    if (need.blended) blendedPass(p);
 
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     particlesAndFlares(scene, view);
-    if (need.refraction) refractionPass(scene, view, entry);
-    restoreEntryState(entry);
+    if (need.refraction) refractionPass(p);
+    restoreBlendAndColour(gl, entry);
     scene.lastFrame.drawn = true;
     scene.lastFrame.view = view;
 }

@@ -26,8 +26,8 @@ bool centreLineCrossesBox(const Object& o, const Vec3& lightOnScreen) {
     for (const auto& t : BoxTriangles) {
         float hit = 0.0f;
         Vec3 normal;
-        if (segmentHitsTriangle(Vec3{}, lightOnScreen, o.cornerScreen[size_t(t[0])], o.cornerScreen[size_t(t[1])],
-                                o.cornerScreen[size_t(t[2])], hit, normal, false, false))
+        if (segmentHitsTriangle(Vec3{}, lightOnScreen, o.lastFrame.cornerScreen[size_t(t[0])], o.lastFrame.cornerScreen[size_t(t[1])],
+                                o.lastFrame.cornerScreen[size_t(t[2])], hit, normal, false, false))
             return true;
     }
     return false;
@@ -40,38 +40,38 @@ float screenLengthSquared(const Vec3& a) { return a.x * a.x + a.y * a.y; }
 }  // namespace
 
 void decideShadowLights(Object& o, const FrameView& view) {
-    o.lightShadows.fill(false);
+    o.lastFrame.lightShadows.fill(false);
     if (!o.frustumTest) {
-        o.lightShadows.fill(true);
+        o.lastFrame.lightShadows.fill(true);
         return;
     }
     bool right = false, left = false, top = false, bottom = false, front = false, behind = false;
-    for (const Vec3& c : o.cornerScreen) {
+    for (const Vec3& c : o.lastFrame.cornerScreen) {
         (c.x >= 0.0f ? right : left) = true;
         (c.y >= 0.0f ? top : bottom) = true;
         (c.z >= 0.0f ? front : behind) = true;
     }
     if (right && left && top && bottom && front && behind) return;
     for (int32_t i = 0; i < view.lightCount; ++i)
-        o.lightShadows[size_t(i)] = !centreLineCrossesBox(o, view.lights[size_t(i)].screenPosition);
+        o.lastFrame.lightShadows[size_t(i)] = !centreLineCrossesBox(o, view.lights[size_t(i)].screenPosition);
 }
 
 bool offscreenCasterNeeded(Object& o, const FrameView& view) {
-    o.lightShadows.fill(false);
+    o.lastFrame.lightShadows.fill(false);
     bool any = false;
     for (int32_t i = 0; i < view.lightCount; ++i) {
         const PlacedLight& light = view.lights[size_t(i)];
         const Vec3& l = light.screenPosition;
         if (light.onScreen) continue;
-        if (std::all_of(o.cornerScreen.begin(), o.cornerScreen.end(),
+        if (std::all_of(o.lastFrame.cornerScreen.begin(), o.lastFrame.cornerScreen.end(),
                         [&](const Vec3& c) { return screenDot(l, c) <= 0.0f; }))
             continue;
         const float reach = screenLengthSquared(l);
-        if (std::all_of(o.cornerScreen.begin(), o.cornerScreen.end(),
+        if (std::all_of(o.lastFrame.cornerScreen.begin(), o.lastFrame.cornerScreen.end(),
                         [&](const Vec3& c) { return screenLengthSquared(c) >= reach; }))
             continue;
         if (centreLineCrossesBox(o, l)) continue;
-        o.lightShadows[size_t(i)] = true;
+        o.lastFrame.lightShadows[size_t(i)] = true;
         any = true;
     }
     return any;
@@ -82,7 +82,7 @@ void updateFaceLightMasks(Object& o, const LightTable& lights, int32_t lightCoun
                                    o.faceNormals.size()});
     const size_t vertexCount = o.vertices.size();
     for (int32_t i = 0; i < std::min(lightCount, MaxSceneLights); ++i) {
-        if (!o.lightShadows[size_t(i)]) continue;
+        if (!o.lastFrame.lightShadows[size_t(i)]) continue;
         const uint16_t bit = faceLightBit(i);
         const Vec3& light = lights[size_t(i)];
         for (size_t f = 0; f < faces; ++f) {

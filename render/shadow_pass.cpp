@@ -59,7 +59,7 @@ void countShadowVolumes(Scene& scene, const FrameView& view, int32_t lightIndex)
     glStencilFunc(GL_ALWAYS, 1, ~0u);
     for (size_t i = 0; i < scene.objects.size(); ++i) {
         Object& o = scene.objects[i];
-        if (!o.castsShadow || !o.visible || o.isDummy) continue;
+        if (!o.castsShadow || !o.lastFrame.visible || o.isDummy) continue;
         // Each caster throws its shadow once, from its own place: COPY grids do not.
         const LightTable lights = localLightPositions(scene, view, int32_t(i), view.frame, Vec3{});
         // The renderer left the face bits of the last copy it drew, whose lights sit

@@ -101,13 +101,13 @@ int32_t drawShadowVolume(const Scene& scene, int32_t objectIndex, const LightTab
     if (objectIndex < 0 || size_t(objectIndex) >= scene.objects.size()) return 0;
     const Object& o = scene.objects[size_t(objectIndex)];
     // A mesh too large for an edge list has none, and so no shadow.
-    if (o.isDummy || !o.visible || o.edges.empty()) return 0;
+    if (o.isDummy || !o.lastFrame.visible || o.edges.empty()) return 0;
     const CasterMesh mesh(o);
     const int32_t count = sceneLightCount(scene);
     const int32_t first = lightIndex < 0 ? 0 : lightIndex;
     const int32_t last = lightIndex < 0 ? count - 1 : std::min(lightIndex, count - 1);
     int32_t quads = 0;
     for (int32_t i = first; i <= last; ++i)
-        if (o.lightShadows[size_t(i)]) quads += drawForLight(mesh, lights[size_t(i)], faceLightBit(i));
+        if (o.lastFrame.lightShadows[size_t(i)]) quads += drawForLight(mesh, lights[size_t(i)], faceLightBit(i));
     return quads;
 }

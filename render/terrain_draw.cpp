@@ -3,7 +3,7 @@
 // through the object renderer.
 #include <GL/gl.h>
 
-#include "render/object_renderer.h"
+#include "render/draw_items.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_refine.h"
 
@@ -25,31 +25,32 @@ TerrainView terrainView(const FrameView& view) {
 
 // One object under a modelview matrix; a blended one with its own factors, no
 // depth writes and both faces, the caller's settings put back afterwards.
-void drawWithBlend(Object& o, const FrameView& view, const Matrix4& modelview) {
-    glLoadMatrixf(modelview.m);
+void drawWithBlend(Object& o, int32_t index, const FrameView& view, const Matrix4& modelview, GlState& gl,
+                   std::vector<DrawItem>& items) {
+    DrawItem item;
+    item.pass = DrawPass::Terrain;
+    item.object = index;
+    item.frame = view.frame;
+    item.modelview = modelview;
     if (!o.blended) {
-        drawObject(o, view, modelview, view.frame, LightTable{});
+        emitDrawItem(items, o, view, item, gl);
         return;
     }
-    GLboolean blend = glIsEnabled(GL_BLEND), cull = glIsEnabled(GL_CULL_FACE), depthMask = GL_TRUE;
-    GLint src = GL_ONE, dst = GL_ZERO;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-    glGetIntegerv(GL_BLEND_SRC, &src);
-    glGetIntegerv(GL_BLEND_DST, &dst);
-    glEnable(GL_BLEND);
-    glBlendFunc(o.blendSrc, o.blendDst);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    drawObject(o, view, modelview, view.frame, LightTable{});
-    glBlendFunc(GLenum(src), GLenum(dst));
-    glDepthMask(depthMask);
-    if (!blend) glDisable(GL_BLEND);
-    if (cull) glEnable(GL_CULL_FACE);
+    const GlState before = gl;
+    setBlend(gl, true);
+    setBlendFunc(gl, o.blendSrc, o.blendDst);
+    setDepthMask(gl, false);
+    setCullFace(gl, false);
+    emitDrawItem(items, o, view, item, gl);
+    setBlendFunc(gl, before.blendSrc, before.blendDst);
+    setDepthMask(gl, before.depthMask);
+    if (!before.blend) setBlend(gl, false);
+    if (before.cullFace) setCullFace(gl, true);
 }
 
 }  // namespace
 
-void drawTerrain(int32_t terrainIndex, const FrameView& view) {
+void drawTerrain(int32_t terrainIndex, const FrameView& view, GlState& gl, std::vector<DrawItem>& items) {
     if (terrainIndex < 0 || size_t(terrainIndex) >= TerrainList.size()) return;
     LodTerrain& t = TerrainList[size_t(terrainIndex)];
     if (t.sceneIndex < 0 || size_t(t.sceneIndex) >= SceneList.size()) return;
@@ -70,9 +71,7 @@ void drawTerrain(int32_t terrainIndex, const FrameView& view) {
     // The mesh is rebuilt around the view every frame: never culled as a whole.
     ground.frustumTest = false;
 
-    glPushMatrix();
-    drawWithBlend(ground, own, view.view);
-    glPopMatrix();
+    drawWithBlend(ground, t.objectIndex, own, view.view, gl, items);
 
     // The terrain object is the scene's last; instances show only the model's.
     const int32_t models = int32_t(scene.objects.size()) - 1;
@@ -82,8 +81,6 @@ void drawTerrain(int32_t terrainIndex, const FrameView& view) {
         Matrix4 modelview = view.view;
         matrixTranslate(modelview, in.position.x, in.position.y, in.position.z);
         matrixRotate(modelview, in.angle, 0.0f, 0.0f, 1.0f);
-        glPushMatrix();
-        drawWithBlend(scene.objects[size_t(in.object)], own, modelview);
-        glPopMatrix();
+        drawWithBlend(scene.objects[size_t(in.object)], in.object, own, modelview, gl, items);
     }
 }

@@ -117,22 +117,22 @@ void SceneParser::objectFlex() {
         if (!numbers(0, 9, v) || !integer(10, subdivisions)) return;
         for (Object* o : selected) {
             o->flex = true;
-            o->flexStiffness = v[0];
-            o->flexEdgeDamping = v[1];
-            o->flexBounceValue = v[2];
-            o->flexMassValue = v[3];
-            o->flexDamping = v[4];
-            o->flexGravity = {v[5], v[6], v[7]};
-            o->flexRadius = v[8];
-            o->flexTension = v[9];
-            o->flexSubdivisions = subdivisions;
+            o->flexSettings.stiffness = v[0];
+            o->flexSettings.edgeDamping = v[1];
+            o->flexSettings.bounce = v[2];
+            o->flexSettings.mass = v[3];
+            o->flexSettings.damping = v[4];
+            o->flexSettings.gravity = {v[5], v[6], v[7]};
+            o->flexSettings.radius = v[8];
+            o->flexSettings.tension = v[9];
+            o->flexSettings.subdivisions = subdivisions;
         }
     } else {
         for (Object* o : selected) {
             o->flex = false;
-            if (values[0] == "BBOX") o->flexBoxCollider = true;
-            else if (values[0] == "VERTEX") o->flexBoxCollider = false;
-            else if (values[0] == "NONE") o->flexNoCollision = true;
+            if (values[0] == "BBOX") o->flexSettings.boxCollider = true;
+            else if (values[0] == "VERTEX") o->flexSettings.boxCollider = false;
+            else if (values[0] == "NONE") o->flexSettings.noCollision = true;
         }
     }
 }

@@ -1,8 +1,6 @@
 // Internal to scenes/: the state of one run of the scene-section reader, shared by
 // the files that handle each section's keys.
 #pragma once
-#include <GL/gl.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,12 +77,12 @@ struct SceneParser {
 };
 
 // Texture of the first material named `name`; false when none is.
-bool findTexture(const std::string& name, GLuint& texture, bool* alpha = nullptr);
+bool findTexture(const std::string& name, GlName& texture, bool* alpha = nullptr);
 // MODULATE / REPLACE; another word leaves `mode` as it was.
-void textureMode(const std::string& word, GLenum& mode);
+void textureMode(const std::string& word, GlEnum& mode);
 // Blend factor words of BLENDFUNC and TOON; other words leave the factor unchanged.
-void sourceFactor(const std::string& word, GLenum& factor);
-void destinationFactor(const std::string& word, GLenum& factor, bool withOneMinusSrcAlpha);
+void sourceFactor(const std::string& word, GlEnum& factor);
+void destinationFactor(const std::string& word, GlEnum& factor, bool withOneMinusSrcAlpha);
 // Name cut to the records' limit.
 std::string recordName(const std::string& text);
 // Upper case, for names that come from model files.

@@ -4,8 +4,6 @@
 // model is the model loader's job, preparing the objects for drawing is set-up's
 // (scenes/setup.h); [LODTERRAIN] makes terrains (scenes/terrain.h).
 #pragma once
-#include <GL/gl.h>
-
 #include <cstdint>
 #include <string>
 
@@ -16,8 +14,8 @@
 // The player passes playerSceneServices(); tests and fuzzing pass their own.
 struct SceneServices {
     void (*loadModel)(const std::string& file, Scene& scene) = nullptr;   // SCENENAME
-    GLuint (*makeToonRamp)(float r, float g, float b) = nullptr;          // TOON
-    bool (*textureSize)(GLuint texture, int32_t& width, int32_t& height) = nullptr;  // bump pictures
+    GlName (*makeToonRamp)(float r, float g, float b) = nullptr;          // TOON
+    bool (*textureSize)(GlName texture, int32_t& width, int32_t& height) = nullptr;  // bump pictures
     // Terrain textures (R, G, B pixels, one alpha for all); without it a terrain's
     // material gets texture 0, everything else (random numbers included) is the same.
     int32_t (*uploadTerrainTexture)(const uint8_t* rgb, int32_t width, int32_t height, uint8_t alpha) = nullptr;

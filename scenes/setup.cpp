@@ -45,8 +45,7 @@ void setUpFlex(const Scene& scene, Object& o) {
         o.vertexFrames.clear();
         o.normalFrames.clear();
     }
-    FlexStatus status = prepareFlex(o, o.flexStiffness, o.flexEdgeDamping, o.flexBounceValue, o.flexMassValue,
-                                    o.flexDamping, o.flexRadius, o.flexTension, o.flexSubdivisions, o.flexGravity);
+    FlexStatus status = prepareFlex(o, o.flexSettings);
     if (status != FlexStatus::Ready) {
         report(scene, o, std::string(flexStatusText(status)) + "; FLEX is turned off");
         o.flex = false;

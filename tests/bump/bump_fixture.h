@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/graphics.h"
+#include "gl_state_probe.h"
 #include "platform/display.h"
 #include "render/object_renderer.h"
 #include "render/scene.h"
@@ -186,7 +187,7 @@ protected:
         const Matrix4 modelview = ahead(distance);
         glPushMatrix();
         glLoadMatrixf(modelview.m);
-        drawObject(o, frameViewFromGl(scene, frame, frame), modelview, frame, lights);
+        drawObject(o, frameViewFromGl(scene, frame, frame), glprobe::itemFromGl(modelview, frame, lights));
         glPopMatrix();
     }
 };

@@ -35,7 +35,7 @@ void drawLit(Object& o, const Scene& scene, const Vec3& light) {
     glEnable(GL_LIGHT0);
     const GLfloat position[4] = {light.x, light.y, light.z, 1};
     glLightfv(GL_LIGHT0, GL_POSITION, position);
-    drawObject(o, frameViewFromGl(scene, 0, 0), modelview, 0, lights);
+    drawObject(o, frameViewFromGl(scene, 0, 0), glprobe::itemFromGl(modelview, 0, lights));
     glDisable(GL_LIGHT0);
     glDisable(GL_LIGHTING);
     glPopMatrix();
@@ -253,19 +253,23 @@ StateMap captureState() {
     return s;
 }
 
-// Combiner settings on both units unlike any the passes choose, so that a pass
-// that forgets to put one back shows up whatever ran before.
-void unusualCombiners() {
+// The texture units as the renderer keeps them between draws: unit 0's texture mode
+// is the timeline's (unlike any the passes choose, so that a pass that forgets to
+// put it back shows up), everything else at OpenGL's defaults, which every pass
+// departs from and must return to.
+void entryCombiners() {
     static const auto activeFn = reinterpret_cast<ActiveTextureFn>(getProcAddress("glActiveTextureARB"));
     for (int u = 1; u >= 0; --u) {
         activeFn(GLenum(GL_TEXTURE0_ARB + u));
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_SUBTRACT_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_CONSTANT_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_CONSTANT_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_ONE_MINUS_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_ALPHA);
-        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 4.0f);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, u == 0 ? GL_BLEND : GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_PREVIOUS_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_CONSTANT_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB_ARB, GL_SRC_ALPHA);
+        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 1.0f);
     }
 }
 
@@ -285,7 +289,7 @@ TEST_F(BumpTest, EveryFormLeavesTheStateItFound) {
     lights[0] = {2, 1, 5};
     lights[1] = {-3, 0, 2};
     captureState();
-    unusualCombiners();
+    entryCombiners();
     for (const CapSet& caps : capSets()) {
         selectCaps(caps);
         for (unsigned style = 0; style < AllStyles; ++style) {
@@ -308,7 +312,8 @@ TEST_F(BumpTest, EveryFormLeavesTheStateItFound) {
             const GLuint bump = (style & Animated) ? solidTexture({0, 0, 0, 255}, 4) : normals;
             makeBumped(o, bump, inverse);
 
-            // A state unlike the passes' own choices.
+            // A state unlike the passes' own choices, as far as the renderer's record
+            // of it goes.
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
             glEnable(GL_FOG);
@@ -317,7 +322,7 @@ TEST_F(BumpTest, EveryFormLeavesTheStateItFound) {
             glEnable(GL_LIGHTING);
             glColor4f(0.2f, 0.4f, 0.6f, 0.8f);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            unusualCombiners();
+            entryCombiners();
             const StateMap before = captureState();
             drawAhead(o, scene, lights, 4.0f, 17);
             const StateMap after = captureState();

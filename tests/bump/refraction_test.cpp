@@ -169,8 +169,8 @@ TEST_F(RefractionGl, TexelsUnderTheCopyAreTheFrameBufferAndCoordinatesAreWindowP
     EXPECT_GT(rect.x0, 0);  // the quad sits inside the window: the border shows
     expectCopied(texture, rect, fb);
 
-    EXPECT_FLOAT_EQ(o.refractShift[0], W * 0.05f / 256);
-    EXPECT_FLOAT_EQ(o.refractShift[1], H * 0.05f / 128);
+    EXPECT_FLOAT_EQ(o.lastFrame.refractShift[0], W * 0.05f / 256);
+    EXPECT_FLOAT_EQ(o.lastFrame.refractShift[1], H * 0.05f / 128);
     for (int32_t i = 0; i < o.vertexCount; ++i) {
         const Vec3 w = project(o.vertices[size_t(i)]);
         EXPECT_NEAR(o.texCoords[size_t(i) * 2], w.x / 256, 1e-5) << "vertex " << i;

@@ -59,9 +59,9 @@ TEST_F(BumpTest, ColoursWithDot3ShiftedCoordinatesWithout) {
         computeBumpVectors(o, 0, 2, lights);
         if (dot3) {
             // Both lights count, averaged.
-            ASSERT_EQ(o.bumpColours.size(), 4u);
-            expectNear(o.bumpColours[2], dot3Colour((front + Vec3{0, 0, -1}) * 0.5f), "DOT3 colour");
-            EXPECT_NEAR(o.bumpColours[2].x, 0.5f * (1 + 0.5f * front.x), Eps);
+            ASSERT_EQ(o.lastFrame.bumpColours.size(), 4u);
+            expectNear(o.lastFrame.bumpColours[2], dot3Colour((front + Vec3{0, 0, -1}) * 0.5f), "DOT3 colour");
+            EXPECT_NEAR(o.lastFrame.bumpColours[2].x, 0.5f * (1 + 0.5f * front.x), Eps);
             continue;
         }
         // Only the light in front counts, still halved by the scene's two lights.

@@ -31,7 +31,7 @@ TEST(FlexCandidates, BoxesOverlapAsClosedIntervals) {
         Scene scene;
         scene.objects = {boxCollider("A", {0, 0, 0}, {1, 1, 1}), boxCollider("B", c.lo, c.hi)};
         scene.objects[1].isDummy = c.dummy;
-        scene.objects[1].flexNoCollision = c.none;
+        scene.objects[1].flexSettings.noCollision = c.none;
         EXPECT_EQ(collisionCandidates(scene, 0, 1), c.candidates);
         EXPECT_EQ(collisionCandidates(scene, 1, 0), c.candidates);
         EXPECT_EQ(collisionCandidates(scene, 1, 1), !c.dummy && !c.none);  // always itself, unless left out
@@ -103,7 +103,7 @@ TEST(FlexContacts, PointPartners) {
             // A VERTEX collider: one vertex whose normal points at A, pulled in by
             // 1.666 x radius; reach is radius + that margin.
             Object v = boxCollider("V", {-3, -1, -1}, {-c.gap, 1, 1});
-            v.flexBoxCollider = false;
+            v.flexSettings.boxCollider = false;
             v.vertices = {{-c.gap, 0, 0}, {-3, -1, -1}, {-3, 1, 1}};
             v.vertexNormals = {{1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}};
             scene.objects.push_back(v);
@@ -147,7 +147,7 @@ TEST(FlexContacts, TheSearchStopsAtTwentyFourAndSkipsNone) {
     ContactTable t;
     EXPECT_EQ(findContacts(scene, 0, t), MaxFlexContacts);
     EXPECT_EQ(t.contacts[23].otherObject, 6);
-    for (size_t k = 1; k < scene.objects.size(); ++k) scene.objects[k].flexNoCollision = true;
+    for (size_t k = 1; k < scene.objects.size(); ++k) scene.objects[k].flexSettings.noCollision = true;
     EXPECT_EQ(findContacts(scene, 0, t), 0);
 }
 
@@ -158,7 +158,7 @@ TEST(FlexContacts, ManyPartnerPointsAreTestedOnlyInsideTheirBox) {
     Scene scene;
     scene.objects.push_back(tetrahedron("A", {0, 0, 0}));
     Object far = boxCollider("V", {-1, -1, -1}, {-0.1f, 1, 1});
-    far.flexBoxCollider = false;
+    far.flexSettings.boxCollider = false;
     far.vertices.assign(40, Vec3{-0.1f, 0, 0});
     far.vertexNormals.assign(40, Vec3{-1, 0, 0});  // moved in to (-0.1 + margin, 0, 0), by point 0
     far.vertexCount = 40;

@@ -46,7 +46,7 @@ inline Object tetrahedron(const std::string& name, Vec3 at, const BodySettings& 
     }
     o.flex = true;
     EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built);
-    EXPECT_EQ(prepareFlex(o, s.stiffness, s.edgeDamping, s.bounce, s.mass, s.damping, s.radius, 0.8f, 3, s.gravity),
+    EXPECT_EQ(prepareFlex(o, FlexSettings{s.stiffness, s.edgeDamping, s.bounce, s.mass, s.damping, s.radius, 0.8f, 3, s.gravity}),
               FlexStatus::Ready);
     return o;
 }
@@ -74,7 +74,7 @@ inline Object splitCube(Vec3 at, const BodySettings& s = {}) {
     o.texCoords.assign(size_t(o.vertexCount) * 2, 0.0f);
     o.flex = true;
     EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built);
-    EXPECT_EQ(prepareFlex(o, s.stiffness, s.edgeDamping, s.bounce, s.mass, s.damping, s.radius, 0.8f, 3, s.gravity),
+    EXPECT_EQ(prepareFlex(o, FlexSettings{s.stiffness, s.edgeDamping, s.bounce, s.mass, s.damping, s.radius, 0.8f, 3, s.gravity}),
               FlexStatus::Ready);
     return o;
 }

@@ -28,7 +28,7 @@ TEST(FlexInThePass, ElapsedFramesBecomeSteps) {
         SCOPED_TRACE(c.what);
         Scene drawn;
         drawn.objects = {tetrahedron("BODY", {0, 0, 0})};
-        drawn.objects[0].visible = c.visible;
+        drawn.objects[0].lastFrame.visible = c.visible;
         drawn.ambientOn = false;
         Scene stepped = drawn;
         renderScene(drawn, c.frame, c.previous);

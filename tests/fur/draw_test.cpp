@@ -37,11 +37,11 @@ TEST_F(FurDraw, EachShellIsOneObjectDraw) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layers);
         scene.objects = {furry(square(), c.layers)};
-        scene.objects[0].screenFactor = c.screenFactor;
+        scene.objects[0].lastFrame.screenFactor = c.screenFactor;
         objectsDrawn = 0;
-        drawFurShells(scene, 0, viewAt(10), LightTable{});
+        drawFur(10);
         EXPECT_EQ(objectsDrawn, uint32_t(c.shells));
-        EXPECT_EQ(scene.objects[0].furShellsDrawn, c.shells);
+        EXPECT_EQ(scene.objects[0].lastFrame.furShellsDrawn, c.shells);
         EXPECT_EQ(scene.objects[0].furLayers, c.layers);
     }
 }
@@ -57,7 +57,7 @@ TEST_F(FurDraw, TipAlphaFadesTheOutermostShell) {
         glClear(GL_COLOR_BUFFER_BIT);
         scene.objects = {furry(square(), 1)};
         scene.objects[0].furTipAlpha = c.tipAlpha;
-        drawFurShells(scene, 0, viewAt(0), LightTable{});
+        drawFur(0);
         const auto p = pixelAt(0, 0);
         EXPECT_GE(p[0], c.low);
         EXPECT_LE(p[0], c.high);
@@ -82,7 +82,7 @@ TEST_F(FurDraw, OnlyTextureMappedObjectsShowFur) {
         scene.objects[0].textured = c.textured;
         scene.objects[0].glossMapped = c.glossMapped;
         objectsDrawn = 0;
-        drawFurShells(scene, 0, viewAt(0), LightTable{});
+        drawFur(0);
         EXPECT_EQ(pixelAt(0, 0)[0] > 0, c.lit);
         EXPECT_EQ(objectsDrawn, 4u);
     }
@@ -99,12 +99,23 @@ TEST_F(FurDraw, StateAndObjectArePutBack) {
         glColor4f(0.2f, 0.3f, 0.4f, 0.5f);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        drawFurShells(scene, 0, viewAt(5), LightTable{});
+        drawFur(5);
         const Object& o = scene.objects[0];
         EXPECT_EQ(o.texture, black);
         EXPECT_EQ(o.furTexture, white);
-        EXPECT_TRUE(o.furLayerScale == (std::array<float, 3>{})) << "layer scale left set";
-        EXPECT_TRUE(o.furLayerDisplacement == (std::array<float, 3>{})) << "layer bend left set";
+        // Each shell is an item of its own that draws the fur map; nothing of a
+        // shell's look is left in the object.
+        ASSERT_GT(o.lastFrame.furShellsDrawn, 0);
+        ASSERT_EQ(items.size(), size_t(o.lastFrame.furShellsDrawn));
+        for (const DrawItem& item : items) {
+            EXPECT_EQ(item.pass, DrawPass::FurShell);
+            EXPECT_EQ(item.object, 0);
+            EXPECT_TRUE(item.textureOverride);
+            EXPECT_EQ(item.texture, white);
+            EXPECT_EQ(item.vertexSnapshot, -1);  // a rigid object draws its own vertices
+        }
+        // The record the pass keeps on is what OpenGL has.
+        EXPECT_EQ(glprobe::glStateDifferences(gl, glprobe::probeGlState()), "");
         EXPECT_FLOAT_EQ(o.furDisplacement.x, 0.1f);
         GLfloat colour[4];
         glGetFloatv(GL_CURRENT_COLOR, colour);
@@ -150,7 +161,7 @@ TEST_F(FurDraw, RigidShellsLagAlongThePositionTrack) {
         o.furLaxity = c.laxity;
         track(o.positionTrack, {{0, {-2, 0, 0}}, {100, {4, 0, 0}}});
         scene.objects = {o};
-        drawFurShells(scene, 0, viewAt(c.frame), LightTable{});
+        drawFur(c.frame);
         const int32_t then = rigidFurFrame(1, 1, c.laxity, c.frame);
         Vec3 now, before;
         trackEvaluate(o.positionTrack, c.frame, now);
@@ -183,18 +194,18 @@ TEST_F(FurDraw, SoftBodyShellsTrailItsMotion) {
         EXPECT_EQ(body.furHistory.size(), laxity > 0 ? 10u : 1u);
         for (int32_t frame = 0; frame < 12; ++frame) {
             rebuild(body);
-            drawFurShells(scene, 0, viewAt(frame), LightTable{});
+            drawFur(frame);
         }
         for (Vec3& p : body.flexBody.live.points) p.x += 3;
         rebuild(body);
         const std::vector<Vec3> moved = body.vertices;
         glClear(GL_COLOR_BUFFER_BIT);
-        drawFurShells(scene, 0, viewAt(12), LightTable{});
+        drawFur(12);
         EXPECT_GT(pixelAt(3.3f, 0.3f)[0], 0);                 // where it is now
         EXPECT_EQ(pixelAt(0.3f, 0.3f)[0] > 0, laxity > 0);  // where it was
         // The drawn mesh is this frame's again, and the ring moved on by one.
         EXPECT_TRUE(samePoints(body.vertices, moved));
-        EXPECT_EQ(body.furHistoryIndex, int32_t(13 % body.furHistory.size()));
+        EXPECT_EQ(body.lastFrame.furHistoryIndex, int32_t(13 % body.furHistory.size()));
     }
 }
 
@@ -206,7 +217,7 @@ TEST_F(FurDraw, SoftBodyShellsGrowAboutTheBoxCentreAndBendWithTheDisplacement) {
     rebuild(scene.objects[0]);
     // The body itself, drawn white for the measure.
     scene.objects[0].texture = white;
-    drawObject(scene.objects[0], viewAt(0), Matrix4{}, 0, LightTable{});
+    drawObject(scene.objects[0], viewAt(0), glprobe::itemFromGl(Matrix4{}));
     scene.objects[0].texture = black;
     const auto body = litRectangle();
     ASSERT_GT(body[2], body[0]);
@@ -214,7 +225,7 @@ TEST_F(FurDraw, SoftBodyShellsGrowAboutTheBoxCentreAndBendWithTheDisplacement) {
         SCOPED_TRACE(displacement.x);
         glClear(GL_COLOR_BUFFER_BIT);
         scene.objects[0].furDisplacement = displacement;
-        drawFurShells(scene, 0, viewAt(0), LightTable{});
+        drawFur(0);
         const auto shell = litRectangle();
         const float width = float(body[2] - body[0]), shellWidth = float(shell[2] - shell[0]);
         const float centre = 0.5f * float(body[0] + body[2]), shellCentre = 0.5f * float(shell[0] + shell[2]);
@@ -251,18 +262,18 @@ TEST_F(FurDraw, RingsOfAnySizeStayInRange) {
         ASSERT_EQ(body.furHistory.size(), c.ring);
         const std::vector<Vec3> current = body.vertices;
         for (int32_t frame = 0; frame < 120; ++frame) {
-            drawFurShells(scene, 0, viewAt(frame), LightTable{});
-            ASSERT_GE(body.furHistoryIndex, 0);
-            ASSERT_LT(body.furHistoryIndex, int32_t(c.ring));
+            drawFur(frame);
+            ASSERT_GE(body.lastFrame.furHistoryIndex, 0);
+            ASSERT_LT(body.lastFrame.furHistoryIndex, int32_t(c.ring));
         }
         EXPECT_TRUE(samePoints(body.vertices, current));
-        EXPECT_EQ(body.furShellsDrawn, c.layers);
+        EXPECT_EQ(body.lastFrame.furShellsDrawn, c.layers);
     }
     // A soft body whose ring was never made gets one on its first fur draw.
     Object o = furry(softTetrahedron(), 20);
     o.furLaxity = 30;
     scene.objects = {o};
-    drawFurShells(scene, 0, viewAt(0), LightTable{});
+    drawFur(0);
     EXPECT_EQ(scene.objects[0].furHistory.size(), 10u);
-    EXPECT_EQ(scene.objects[0].furHistoryIndex, 1);
+    EXPECT_EQ(scene.objects[0].lastFrame.furHistoryIndex, 1);
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 
+#include "gl_state_probe.h"
 #include "render/edge_list.h"
 #include "render/flex_mesh.h"
 #include "render/fur_history.h"
@@ -66,7 +67,7 @@ inline Object softTetrahedron() {
     o.faceNormals.assign(4, Vec3{});
     o.flex = true;
     EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built);
-    EXPECT_EQ(prepareFlex(o, 50, 0.5f, 1, 1, 0, 0.1f, 0.8f, 5, {0, 0, 0}), FlexStatus::Ready);
+    EXPECT_EQ(prepareFlex(o, FlexSettings{50, 0.5f, 1, 1, 0, 0.1f, 0.8f, 5, {0, 0, 0}}), FlexStatus::Ready);
     return o;
 }
 
@@ -118,6 +119,16 @@ protected:
 
     // The scene as the pass sees it at a frame, under the orthographic view set up here.
     FrameView viewAt(int32_t frame) const { return frameViewFromGl(scene, frame, frame); }
+
+    // The GL record after the last drawFur, and the shells it drew.
+    GlState gl;
+    std::vector<DrawItem> items;
+    // The shells of object 0 at a frame, from the GL state OpenGL has now.
+    void drawFur(int32_t frame) {
+        gl = glprobe::probeGlState();
+        items.clear();
+        drawFurShells(scene, 0, viewAt(frame), LightTable{}, gl, items);
+    }
 
     static std::array<uint8_t, 4> pixelAt(float x, float y) {
         std::array<uint8_t, 4> p{};

@@ -142,7 +142,7 @@ TEST(Keyframer, DummiesTakeTheirInstanceNamesAndPivots) {
     const Object& d = s.objects[1];
     EXPECT_EQ(d.name, "Handle");
     EXPECT_TRUE(d.isDummy);
-    EXPECT_FALSE(d.visible);
+    EXPECT_FALSE(d.lastFrame.visible);
     EXPECT_EQ(d.vertexCount, 0);
     EXPECT_FALSE(d.hasBounds);
     EXPECT_EQ(d.positionTrack.count, 1);

@@ -61,7 +61,7 @@ TEST(Mesh, ArraysAreKeptAsStoredWithVNegated) {
     const Object& o = s.objects[0];
     EXPECT_EQ(o.name, "Plane");
     EXPECT_FALSE(o.isDummy);
-    EXPECT_TRUE(o.visible);
+    EXPECT_TRUE(o.lastFrame.visible);
     ASSERT_EQ(o.vertexCount, 3);
     ASSERT_EQ(o.faceCount, 1);
     EXPECT_EQ(o.texCoordCount, 3);

@@ -129,7 +129,7 @@ TEST_F(ProductionModels, LoadWithWhatTheirScenesNeed) {
             ASSERT_NE(found, nullptr) << name;
             Object o = *found;
             EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built) << name;
-            const FlexStatus status = prepareFlex(o, 0.5f, 0.1f, 0.5f, 1.0f, 0.02f, 0.1f, 0.5f, 3, Vec3{0, 0, -0.01f});
+            const FlexStatus status = prepareFlex(o, FlexSettings{0.5f, 0.1f, 0.5f, 1.0f, 0.02f, 0.1f, 0.5f, 3, Vec3{0, 0, -0.01f}});
             EXPECT_EQ(status, FlexStatus::Ready) << name << ": " << flexStatusText(status);
         }
         for (const char* name : c.mapped) {

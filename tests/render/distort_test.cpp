@@ -18,7 +18,7 @@ Object oneVertex() {
     o.vertices = {{1, 2, 3}};
     o.vertexNormals = {{0, 0.6f, 0.8f}};
     o.pivot = {0.5f, -0.25f, 1};
-    o.visible = true;
+    o.lastFrame.visible = true;
     storeRestFrame(o);
     return o;
 }
@@ -34,7 +34,7 @@ Object triangle() {
     o.faces = {0, 1, 2};
     o.faceNormals = {{0, 0, 1}};
     o.castsShadow = true;
-    o.visible = true;
+    o.lastFrame.visible = true;
     return o;
 }
 
@@ -129,7 +129,7 @@ TEST(Distort, GuardsLeaveTheMeshAlone) {
         void (*prepare)(Object&);
         bool restoreActs;  // style -1 still works (it is not a deformation)
     } cases[] = {
-        {"not visible on its last draw", [](Object& o) { o.visible = false; }, true},
+        {"not visible on its last draw", [](Object& o) { o.lastFrame.visible = false; }, true},
         {"a dummy", [](Object& o) { o.isDummy = true; }, true},
         {"a rest frame of another vertex count",
          [](Object& o) {
@@ -156,7 +156,7 @@ TEST(Distort, GuardsLeaveTheMeshAlone) {
 
 TEST(Distort, FirstCallStoresTheRestFrameEvenWhenItCannotAct) {
     Object o = triangle();
-    o.visible = false;
+    o.lastFrame.visible = false;
     distortObject(o, 2, 5, 1, 1, 1, 1, 1, 1);
     ASSERT_EQ(o.frameCount, 1);
     EXPECT_TRUE(sameBits(o.vertexFrames[0], o.vertices));

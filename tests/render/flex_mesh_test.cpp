@@ -15,7 +15,7 @@ constexpr float Radius = 0.1f;
 
 FlexStatus makeFlex(Object& o, int32_t subdivisions) {
     EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built);
-    return prepareFlex(o, 1.0f, 0.5f, 3.0f, 2.0f, 0.1f, Radius, 0.8f, subdivisions, {0, -1, 0});
+    return prepareFlex(o, FlexSettings{1.0f, 0.5f, 3.0f, 2.0f, 0.1f, Radius, 0.8f, subdivisions, {0, -1, 0}});
 }
 
 Vec3 centreOf(const std::vector<Vec3>& p) {
@@ -81,7 +81,7 @@ TEST(FlexMesh, ControlMeshAndParametersAreKept) {
     EXPECT_FLOAT_EQ(b.mass, 2.0f);
     EXPECT_FLOAT_EQ(b.inverseMass, 0.5f);
     EXPECT_FLOAT_EQ(b.radiusSquared, Radius * Radius);
-    EXPECT_FALSE(o.flexBoxCollider);
+    EXPECT_FALSE(o.flexSettings.boxCollider);
     EXPECT_TRUE(o.edges.empty());  // the edge list moved to the control mesh
     // Every cube edge is one unit long, diagonals sqrt 2.
     for (float length : b.restLength) EXPECT_TRUE(std::abs(length - 1.0f) < 1e-6f || std::abs(length - 1.4142135f) < 1e-6f);
@@ -96,7 +96,7 @@ TEST(FlexMesh, ControlMeshAndParametersAreKept) {
     // A body with mass 0 never moves.
     Object still = mesh::tetrahedron();
     buildEdgeList(still);
-    ASSERT_EQ(prepareFlex(still, 1, 0, 0, 0, 0, Radius, 1, 3, {}), FlexStatus::Ready);
+    ASSERT_EQ(prepareFlex(still, FlexSettings{1, 0, 0, 0, 0, Radius, 1, 3, {}}), FlexStatus::Ready);
     EXPECT_EQ(still.flexBody.inverseMass, 0.0f);
 }
 
@@ -202,7 +202,7 @@ TEST(FlexMesh, MeshesThatCannotBeSoftBodiesAreLeftAlone) {
         Object o = c.object;
         buildEdgeList(o);
         const Object before = o;
-        EXPECT_EQ(prepareFlex(o, 1, 1, 1, 1, 1, Radius, 1, 5, {}), c.expected);
+        EXPECT_EQ(prepareFlex(o, FlexSettings{1, 1, 1, 1, 1, Radius, 1, 5, {}}), c.expected);
         EXPECT_EQ(o.vertices.size(), before.vertices.size());
         EXPECT_EQ(o.faces, before.faces);
         EXPECT_EQ(o.flexBody.controlEdgeCount, 0);

@@ -95,7 +95,7 @@ Object flexTetrahedron() {
     o.faceFlags.assign(4, 0);
     o.boundingCorners = boxCorners({-1, -1, -1}, {1, 1, 1});
     EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built);
-    EXPECT_EQ(prepareFlex(o, 1, 0.1f, 0.5f, 1, 0.1f, 0.1f, 0.5f, 5, Vec3{}), FlexStatus::Ready);
+    EXPECT_EQ(prepareFlex(o, FlexSettings{1, 0.1f, 0.5f, 1, 0.1f, 0.1f, 0.5f, 5, Vec3{}}), FlexStatus::Ready);
     o.flex = true;
     return o;
 }
@@ -109,9 +109,15 @@ TEST_F(RendererTest, FurShellOfAFlexObjectKeepsTheSnapshotInPlace) {
         for (Vec3& v : o.vertices) v = v * 1.5f;
         const std::vector<Vec3> snapshot = o.vertices;
         o.furMapped = true;
-        o.furLayerScale = shell ? std::array<float, 3>{0.1f, 0.1f, 0.1f} : std::array<float, 3>{};
-        o.visible = true;
-        drawAhead(o, scene);
+        o.lastFrame.visible = true;
+        Matrix4 modelview = currentModelview();
+        matrixTranslate(modelview, 0, 0, -4);
+        DrawItem item = glprobe::itemFromGl(modelview);
+        if (shell) item.pass = DrawPass::FurShell;
+        glPushMatrix();
+        glLoadMatrixf(modelview.m);
+        drawObject(o, frameViewFromGl(scene, 0, 0), item);
+        glPopMatrix();
         bool kept = true;
         for (size_t i = 0; i < snapshot.size(); ++i) kept = kept && vec3Equal(o.vertices[i], snapshot[i]);
         // Outside a shell the rounded mesh is rebuilt from the simulated points.

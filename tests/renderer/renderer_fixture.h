@@ -13,6 +13,7 @@
 #include "core/graphics.h"
 #include "platform/display.h"
 #include "render/object_renderer.h"
+#include "gl_state_probe.h"
 #include "render/scene.h"
 #include "test_support.h"
 
@@ -152,12 +153,13 @@ protected:
         glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
         return m;
     }
-    // Draws the object under `modelview`, loaded into OpenGL as the scene pass does.
+    // Draws the object under `modelview`, loaded into OpenGL as the scene pass does,
+    // from the GL state OpenGL has now.
     static void drawUnder(Object& o, const Scene& scene, const Matrix4& modelview, int32_t frame = 0,
                           const LightTable& lights = {}) {
         glPushMatrix();
         glLoadMatrixf(modelview.m);
-        drawObject(o, frameViewFromGl(scene, frame, frame), modelview, frame, lights);
+        drawObject(o, frameViewFromGl(scene, frame, frame), glprobe::itemFromGl(modelview, frame, lights));
         glPopMatrix();
     }
     // Draws the object 4 units in front of the camera.

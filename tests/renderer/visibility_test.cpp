@@ -31,12 +31,12 @@ TEST_F(RendererTest, BoxTestDecidesDrawingAndCounting) {
         matrixTranslate(modelview, c.offset.x, c.offset.y, c.offset.z);
         if (std::string(c.name) == "straddling") matrixScale(modelview, 20, 20, 1);
         drawUnder(o, scene, modelview);
-        EXPECT_EQ(o.visible, c.visible) << c.name;
+        EXPECT_EQ(o.lastFrame.visible, c.visible) << c.name;
         EXPECT_EQ(objectsDrawn - objects, c.visible ? 1u : 0u) << c.name;
         EXPECT_EQ(polygonsDrawn - polygons, c.visible ? 12u : 0u) << c.name;
         if (c.frustumTest && c.visible) {
-            EXPECT_GE(o.screenFactor, 0.25f) << c.name;
-            EXPECT_LE(o.screenFactor, 1.0f) << c.name;
+            EXPECT_GE(o.lastFrame.screenFactor, 0.25f) << c.name;
+            EXPECT_LE(o.lastFrame.screenFactor, 1.0f) << c.name;
         }
     }
 }
@@ -47,15 +47,15 @@ TEST_F(RendererTest, CornersAreMeasuredFromTheViewportCentre) {
     o.frustumTest = true;
     drawAhead(o, scene);
     // Corner 7 is (1, 1, 0): up and right of the centre, the mirror of corner 1, (-1, -1, 0).
-    EXPECT_GT(o.cornerScreen[7].x, 10.0f);
-    EXPECT_GT(o.cornerScreen[7].y, 10.0f);
-    EXPECT_NEAR(o.cornerScreen[1].x, -o.cornerScreen[7].x, 1e-3f);
-    EXPECT_NEAR(o.cornerScreen[1].y, -o.cornerScreen[7].y, 1e-3f);
-    EXPECT_GT(o.cornerScreen[7].z, 0.0f);
-    EXPECT_LT(o.cornerScreen[7].z, 1.0f);
+    EXPECT_GT(o.lastFrame.cornerScreen[7].x, 10.0f);
+    EXPECT_GT(o.lastFrame.cornerScreen[7].y, 10.0f);
+    EXPECT_NEAR(o.lastFrame.cornerScreen[1].x, -o.lastFrame.cornerScreen[7].x, 1e-3f);
+    EXPECT_NEAR(o.lastFrame.cornerScreen[1].y, -o.lastFrame.cornerScreen[7].y, 1e-3f);
+    EXPECT_GT(o.lastFrame.cornerScreen[7].z, 0.0f);
+    EXPECT_LT(o.lastFrame.cornerScreen[7].z, 1.0f);
     // The product of the eight depths, each below 1.
-    EXPECT_GT(o.screenFactor, 0.25f);
-    EXPECT_LT(o.screenFactor, 1.0f);
+    EXPECT_GT(o.lastFrame.screenFactor, 0.25f);
+    EXPECT_LT(o.lastFrame.screenFactor, 1.0f);
 }
 
 TEST_F(RendererTest, DummiesAndBrokenMeshesDrawNothing) {

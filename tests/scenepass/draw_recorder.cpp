@@ -1,18 +1,10 @@
-// The recording wrapper of the object renderer (see draw_recorder.h). The test
-// program is linked with --wrap for drawObject: the pass's calls arrive here, and the
-// real renderer is reached as __real_<name>.
+// The calls of a scene pass, read from its draw items (see draw_recorder.h).
 #include "draw_recorder.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
-
-#define DRAW_OBJECT _Z10drawObjectR6ObjectRK9FrameViewRK7Matrix4iRKSt5arrayI4Vec3Lm8EE
-#define WRAPPED(prefix, name) WRAPPED2(prefix, name)
-#define WRAPPED2(prefix, name) prefix##name
-extern "C" void WRAPPED(__real_, DRAW_OBJECT)(Object&, const FrameView&, const Matrix4&, int32_t, const LightTable&);
-extern "C" void WRAPPED(__wrap_, DRAW_OBJECT)(Object&, const FrameView&, const Matrix4&, int32_t, const LightTable&);
+#include "render/scene_pass.h"
+#include "render/terrain.h"
 
 namespace passtest {
 
@@ -27,29 +19,50 @@ std::vector<std::string> drawnNames() {
     return names;
 }
 
-}  // namespace passtest
-
-void WRAPPED(__wrap_, DRAW_OBJECT)(Object& object, const FrameView& view, const Matrix4& modelview, int32_t frame,
-                                   const LightTable& lights) {
-    passtest::DrawCall c;
-    c.name = object.name;
-    glGetFloatv(GL_MODELVIEW_MATRIX, c.modelview.m);
-    c.modelviewArgument = modelview;
-    // The renderer draws under OpenGL's matrix but works out visibility and
-    // refraction from the one it is handed: they must be the same floats.
-    if (!std::equal(std::begin(c.modelview.m), std::end(c.modelview.m), std::begin(modelview.m)))
-        ADD_FAILURE() << object.name << " is drawn under another modelview than the one handed over";
-    c.frame = frame;
-    glGetFloatv(GL_TEXTURE_MATRIX, c.texture.m);
-    c.lights = lights;
-    c.fog = glIsEnabled(GL_FOG);
-    c.blend = glIsEnabled(GL_BLEND);
-    c.cullFace = glIsEnabled(GL_CULL_FACE);
-    c.lighting = glIsEnabled(GL_LIGHTING);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &c.depthMask);
-    glGetIntegerv(GL_BLEND_SRC, &c.blendSrc);
-    glGetIntegerv(GL_BLEND_DST, &c.blendDst);
-    glGetFloatv(GL_CURRENT_COLOR, c.colour.data());
-    passtest::drawCalls().push_back(c);
-    WRAPPED(__real_, DRAW_OBJECT)(object, view, modelview, frame, lights);
+namespace {
+// The object an item draws: terrain items index the terrain's own scene.
+const Object* itemObject(const Scene& scene, const DrawItem& item) {
+    const Scene* owner = &scene;
+    if (item.pass == DrawPass::Terrain) {
+        if (scene.terrainIndex < 0 || size_t(scene.terrainIndex) >= TerrainList.size()) return nullptr;
+        const int32_t s = TerrainList[size_t(scene.terrainIndex)].sceneIndex;
+        if (s < 0 || size_t(s) >= SceneList.size()) return nullptr;
+        owner = &SceneList[size_t(s)];
+    }
+    if (item.object < 0 || size_t(item.object) >= owner->objects.size()) return nullptr;
+    return &owner->objects[size_t(item.object)];
 }
+}  // namespace
+
+void recordFrame(const Scene& scene) {
+    for (const DrawItem& item : scene.lastFrame.items) {
+        const Object* object = itemObject(scene, item);
+        if (!object) {
+            ADD_FAILURE() << "an item names object " << item.object << ", which its scene does not have";
+            continue;
+        }
+        DrawCall c;
+        c.name = object->name;
+        c.pass = item.pass;
+        c.modelview = item.modelview;
+        c.frame = item.frame;
+        if (item.tiled) c.texture = item.textureMatrix;
+        c.lights = item.lights;
+        c.fog = item.state.fog;
+        c.blend = item.state.blend;
+        c.cullFace = item.state.cullFace;
+        c.lighting = item.state.lighting;
+        c.depthMask = item.state.depthMask ? GL_TRUE : GL_FALSE;
+        c.blendSrc = GLint(item.state.blendSrc);
+        c.blendDst = GLint(item.state.blendDst);
+        c.colour = item.state.colour;
+        drawCalls().push_back(c);
+    }
+}
+
+void renderAndRecord(Scene& scene, int32_t frame, int32_t previousFrame) {
+    renderScene(scene, frame, previousFrame);
+    recordFrame(scene);
+}
+
+}  // namespace passtest

@@ -1,5 +1,6 @@
-// The scene pass tests watch the object renderer: every object the pass hands it is
-// recorded (order, matrices, lights, GL state) before the real renderer draws it.
+// The scene pass tests watch what the pass hands the object renderer: after each
+// pass, the frame's draw items are turned into calls (order, matrices, lights, and
+// the GL state each is drawn from), appended to the calls recorded so far.
 #pragma once
 #include <GL/gl.h>
 
@@ -7,16 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "render/object_renderer.h"
+#include "render/draw_items.h"
+#include "render/scene.h"
 
 namespace passtest {
 
 struct DrawCall {
     std::string name;
-    Matrix4 modelview;          // as OpenGL held it
-    Matrix4 modelviewArgument;  // as the pass handed it over
+    DrawPass pass = DrawPass::Opaque;
+    Matrix4 modelview;
     int32_t frame = 0;
-    Matrix4 texture;
+    Matrix4 texture;  // identity unless the item tiles its texture
     LightTable lights{};
     bool fog = false;
     bool blend = false;
@@ -29,5 +31,10 @@ struct DrawCall {
 
 std::vector<DrawCall>& drawCalls();
 std::vector<std::string> drawnNames();
+
+// Appends the calls of the scene's last pass.
+void recordFrame(const Scene& scene);
+// renderScene, then recordFrame.
+void renderAndRecord(Scene& scene, int32_t frame, int32_t previousFrame);
 
 }  // namespace passtest

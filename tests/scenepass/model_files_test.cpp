@@ -37,7 +37,7 @@ TEST_F(ScenePass, FileWithoutKeyframerIsDrawnInPlace) {
     scene.objects[1].castsShadow = true;
     scene.lights.resize(1);
     scene.lights[0].position = {10, 20, 30};
-    renderScene(scene, 0, 0);
+    renderAndRecord(scene, 0, 0);
     ASSERT_EQ(drawCalls().size(), 2u);
     expectMatrixNear(drawCalls()[1].modelview, Matrix4{});
     expectVecNear(drawCalls()[1].lights[0], {10, 20, 30});

@@ -1,4 +1,4 @@
-// The scene pass with a recording object renderer: which objects are drawn in which
+// The scene pass as its draw items show it: which objects are drawn in which
 // order, with which matrices, fog, blending and lights, and the state it leaves.
 #include <algorithm>
 
@@ -36,7 +36,7 @@ TEST_F(ScenePass, StylesAreDrawnInPassOrder) {
         }),
         box("PLAIN2"),
     };
-    renderScene(scene, 10, 9);
+    renderAndRecord(scene, 10, 9);
     for (const DrawCall& d : drawCalls()) EXPECT_EQ(d.frame, 10) << d.name;
     // Refraction last, so it sees the blended objects in the frame buffer; a blended
     // refracting object belongs to the blended pass and is drawn once.
@@ -67,7 +67,7 @@ TEST_F(ScenePass, BlendedObjectsAndFog) {
         o.blendSrc = c.src;
         o.blendDst = c.dst;
         scene.objects = {o};
-        renderScene(scene, 1, 0);
+        renderAndRecord(scene, 1, 0);
         ASSERT_EQ(drawCalls().size(), 1u);
         const DrawCall& d = drawCalls()[0];
         EXPECT_EQ(d.fog, c.fogged);
@@ -99,7 +99,7 @@ TEST_F(ScenePass, CopiesSitWhereTheProjectionPutsThem) {
     o.copySpacing = {1.5f, 1, 1};
     keys(o.positionTrack, {{0, {0.5f, 0, 0}}});
     scene.objects = {o};
-    renderScene(scene, 0, 0);
+    renderAndRecord(scene, 0, 0);
     ASSERT_EQ(drawCalls().size(), 3u);
     const Matrix4 cam = cameraMatrix(scene, 0);
     for (int k = 0; k < 3; ++k) {
@@ -139,7 +139,7 @@ TEST_F(ScenePass, CopyCountsAndTheTextureMatrix) {
         o.copySpacing = {1, 1, 1};
         o.copyTextureScale = c.textureScale;
         scene.objects = {o};
-        renderScene(scene, 0, 0);
+        renderAndRecord(scene, 0, 0);
         ASSERT_EQ(drawCalls().size(), c.copies);
         expectMatrixNear(currentMatrix(GL_TEXTURE_MATRIX), Matrix4{});
         if (c.copies == 0) continue;
@@ -177,7 +177,7 @@ TEST_F(ScenePass, PulsingLightsAreClamped) {
         l.pulseAmplitude = c.amplitude;
         l.pulseFrequency = c.frequency;
         l.pulsePhase = c.phase;
-        renderScene(scene, c.frame, c.frame);
+        renderAndRecord(scene, c.frame, c.frame);
         GLfloat d[4];
         glGetLightfv(GL_LIGHT0, GL_DIFFUSE, d);
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(d[i], c.diffuse[size_t(i)], 1e-5f) << "channel " << i;
@@ -195,7 +195,7 @@ TEST_F(ScenePass, LightsArePlacedUnderTheCamera) {
     Object o = box("TOON");
     o.toon = true;
     scene.objects = {o};
-    renderScene(scene, 5, 4);
+    renderAndRecord(scene, 5, 4);
     const Matrix4 cam = cameraMatrix(scene, 5);
     ASSERT_TRUE(scene.lastFrame.drawn);
     const FrameView& view = scene.lastFrame.view;
@@ -231,7 +231,7 @@ TEST_F(ScenePass, SoftBodiesAreDrawnInSceneSpace) {
     o.copyCount = {1, 0, 0};
     o.copySpacing = {1, 0, 0};
     scene.objects = {o};
-    renderScene(scene, 0, 0);
+    renderAndRecord(scene, 0, 0);
     ASSERT_EQ(drawCalls().size(), 3u);
     const Matrix4 cam = cameraMatrix(scene, 0);
     for (int k = 0; k < 3; ++k) {
@@ -265,7 +265,7 @@ TEST_F(ScenePass, StateOnReturnIsTheCallersExceptFogAndMatrices) {
         glLoadMatrixf(scaling({4, 4, 4}).m);
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(translation({9, 9, 9}).m);
-        renderScene(scene, 12, 11);
+        renderAndRecord(scene, 12, 11);
 
         EXPECT_FALSE(glIsEnabled(GL_FOG));
         EXPECT_EQ(bool(glIsEnabled(GL_BLEND)), blendOn);
@@ -317,7 +317,7 @@ TEST_F(ScenePass, ScenesWithoutCamerasOrLightsStillRender) {
         scene.activeCamera = c.activeCamera;
         scene.terrainIndex = c.terrain;
         scene.objects = {box("A")};
-        renderScene(scene, 3, 2);
+        renderAndRecord(scene, 3, 2);
         EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
         ASSERT_EQ(drawCalls().size(), 1u);
         expectMatrixNear(drawCalls()[0].modelview, Matrix4{});

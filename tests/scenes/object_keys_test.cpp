@@ -71,10 +71,10 @@ TEST_F(ObjectKeys, EachKeySetsItsFields) {
         {"FLEX=NONE\nFLEX=BBOX",
          [](const Object& o) {
              EXPECT_FALSE(o.flex);
-             EXPECT_TRUE(o.flexNoCollision);  // BBOX does not clear it
-             EXPECT_TRUE(o.flexBoxCollider);
+             EXPECT_TRUE(o.flexSettings.noCollision);  // BBOX does not clear it
+             EXPECT_TRUE(o.flexSettings.boxCollider);
          }},
-        {"FLEX=VERTEX", [](const Object& o) { EXPECT_FALSE(o.flexBoxCollider); }},
+        {"FLEX=VERTEX", [](const Object& o) { EXPECT_FALSE(o.flexSettings.boxCollider); }},
         {"TEXTUREMAP=GLASS,REPLACE",
          [](const Object& o) {
              EXPECT_TRUE(o.textured);

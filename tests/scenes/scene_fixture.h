@@ -74,7 +74,7 @@ inline Object dummy() {
     Object o;
     o.name = "$$$DUMMY";
     o.isDummy = true;
-    o.visible = false;
+    o.lastFrame.visible = false;
     return o;
 }
 

@@ -26,10 +26,10 @@ std::string finish(Scene& s) {
 Object flexObject(const std::string& name, int32_t subdivisions = 5) {
     Object o = tetrahedron(name);
     o.flex = true;
-    o.flexRadius = 0.1f;
-    o.flexTension = 1.0f;
-    o.flexMassValue = 1.0f;
-    o.flexSubdivisions = subdivisions;
+    o.flexSettings.radius = 0.1f;
+    o.flexSettings.tension = 1.0f;
+    o.flexSettings.mass = 1.0f;
+    o.flexSettings.subdivisions = subdivisions;
     return o;
 }
 
@@ -60,7 +60,7 @@ TEST(Setup, CastersAndSoftBodiesGetTheirMeshesPrepared) {
 TEST(Setup, MeshesWithoutUsableEdgesLoseTheirEffectsWithAMessage) {
     Object open = object("SHEET", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 1, 2, 2, 1, 3});
     open.flex = true;
-    open.flexSubdivisions = 5;
+    open.flexSettings.subdivisions = 5;
     Object huge = object("HUGE");
     huge.faces.assign(size_t(MaxEdgeListFaces + 1) * 3, 0);
     huge.faceCount = MaxEdgeListFaces + 1;
@@ -104,13 +104,13 @@ TEST(Setup, FurHistorySizesAreHeldToOneToFifty) {
         o.furMapped = true;
         o.furLayers = c.layers;
         o.furLaxity = c.laxity;
-        o.furHistoryIndex = 7;
+        o.lastFrame.furHistoryIndex = 7;
         Scene s = sceneOf({o});
         finish(s);
         const Object& f = s.objects[0];
         EXPECT_EQ(f.furLayers, c.keptLayers);
         EXPECT_EQ(f.furHistory.size(), c.snapshots);
-        EXPECT_EQ(f.furHistoryIndex, 0);
+        EXPECT_EQ(f.lastFrame.furHistoryIndex, 0);
         for (const auto& snapshot : f.furHistory) {
             ASSERT_EQ(snapshot.size(), size_t(f.vertexCount));
             EXPECT_TRUE(vec3Equal(snapshot.back(), f.vertices.back()));

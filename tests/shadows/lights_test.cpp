@@ -41,14 +41,14 @@ TEST(ShadowLights, VisibleCasterTable) {
         SCOPED_TRACE(c.what);
         Object o;
         o.frustumTest = c.frustumTest;
-        o.cornerScreen = screenBox(c.lo, c.hi);
-        o.lightShadows.fill(!c.casts);
+        o.lastFrame.cornerScreen = screenBox(c.lo, c.hi);
+        o.lastFrame.lightShadows.fill(!c.casts);
         const FrameView view = lightsAt({c.light, c.light});
         decideShadowLights(o, view);
-        EXPECT_EQ(o.lightShadows[0], c.casts);
-        EXPECT_EQ(o.lightShadows[1], c.casts);
+        EXPECT_EQ(o.lastFrame.lightShadows[0], c.casts);
+        EXPECT_EQ(o.lastFrame.lightShadows[1], c.casts);
         // Lights the view does not hold throw nothing, unless every light is taken.
-        EXPECT_EQ(o.lightShadows[5], !c.frustumTest);
+        EXPECT_EQ(o.lastFrame.lightShadows[5], !c.frustumTest);
     }
 }
 
@@ -72,13 +72,13 @@ TEST(ShadowLights, OffscreenCasterTable) {
         SCOPED_TRACE(c.what);
         Object o;
         o.frustumTest = true;
-        o.cornerScreen = screenBox(c.lo, c.hi);
-        o.lightShadows.fill(true);
+        o.lastFrame.cornerScreen = screenBox(c.lo, c.hi);
+        o.lastFrame.lightShadows.fill(true);
         FrameView view = lightsAt({c.light});
         view.lights[0].onScreen = c.lightOnScreen;
         EXPECT_EQ(offscreenCasterNeeded(o, view), c.needed);
-        EXPECT_EQ(o.lightShadows[0], c.needed);
-        EXPECT_FALSE(o.lightShadows[1]);
+        EXPECT_EQ(o.lastFrame.lightShadows[0], c.needed);
+        EXPECT_FALSE(o.lastFrame.lightShadows[1]);
     }
 }
 
@@ -109,8 +109,8 @@ TEST(ShadowLights, FaceMaskTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         o.faceFlags = {c.before0, c.before1};
-        o.lightShadows.fill(false);
-        o.lightShadows[size_t(c.light)] = c.shadowFlag;
+        o.lastFrame.lightShadows.fill(false);
+        o.lastFrame.lightShadows[size_t(c.light)] = c.shadowFlag;
         LightTable lights{};
         lights[size_t(c.light)] = c.position;
         updateFaceLightMasks(o, lights, MaxSceneLights);
@@ -119,7 +119,7 @@ TEST(ShadowLights, FaceMaskTable) {
     }
     // Lights the scene does not have are not looked at.
     o.faceFlags = {0, 0};
-    o.lightShadows.fill(true);
+    o.lastFrame.lightShadows.fill(true);
     LightTable lights{};
     lights.fill(Vec3{0, 0, 5});
     updateFaceLightMasks(o, lights, 2);

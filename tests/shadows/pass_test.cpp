@@ -42,8 +42,8 @@ TEST_F(Shadows, EachLightDarkensOnceAndAddedShadowsMultiply) {
         EXPECT_NEAR(wallAt(OnlyA), c.onlyA, 2);
         EXPECT_NEAR(wallAt(OnlyB), c.onlyB, 2);
         EXPECT_EQ(wallAt(Lit), 255);
-        EXPECT_EQ(scene.objects[1].lightShadows[0], true);
-        EXPECT_EQ(scene.objects[1].lightShadows[1], true);
+        EXPECT_EQ(scene.objects[1].lastFrame.lightShadows[0], true);
+        EXPECT_EQ(scene.objects[1].lastFrame.lightShadows[1], true);
         // The pass leaves the stencil buffer as it found it.
         const std::vector<uint8_t> s = stencil();
         EXPECT_EQ(std::count(s.begin(), s.end(), 0), W * H);
@@ -162,8 +162,8 @@ std::vector<uint8_t> casterStencil(Object caster) {
     renderScene(scene, 0, 0);
     scene.objects.push_back(std::move(caster));
     Object& o = scene.objects.back();
-    o.visible = true;
-    o.lightShadows.fill(true);
+    o.lastFrame.visible = true;
+    o.lastFrame.lightShadows.fill(true);
     const FrameView& view = scene.lastFrame.view;
     updateFaceLightMasks(o, localLightPositions(scene, view, 1, 0, Vec3{}), 1);
     countShadowVolumes(scene, view, -1);
@@ -206,8 +206,8 @@ TEST_F(Shadows, CasterOutsideTheViewThrowsItsShadowIntoIt) {
         renderScene(scene, 0, 0);
         ASSERT_TRUE(scene.lastFrame.drawn);
         EXPECT_FALSE(scene.lastFrame.view.lights[0].onScreen);
-        EXPECT_EQ(scene.objects[1].visible, c.needed);
-        EXPECT_EQ(scene.objects[1].lightShadows[0], c.needed);
+        EXPECT_EQ(scene.objects[1].lastFrame.visible, c.needed);
+        EXPECT_EQ(scene.objects[1].lastFrame.lightShadows[0], c.needed);
         EXPECT_NEAR(wallAt(c.probe), c.expected, 2);
     }
 }
@@ -241,7 +241,7 @@ TEST_F(Shadows, CasterAroundTheEyeThrowsNothing) {
     scene.objects.push_back(b);
     scene.lights = {light("L", {-1.0f, -8.0f, 1.0f})};
     renderScene(scene, 0, 0);
-    EXPECT_FALSE(scene.objects[1].lightShadows[0]);
+    EXPECT_FALSE(scene.objects[1].lastFrame.lightShadows[0]);
     for (Vec3 p : {Vec3{0, 5, 0}, Vec3{-4, 5, 4}, Vec3{4, 5, -4}}) EXPECT_EQ(wallAt(p), 255);
 }
 

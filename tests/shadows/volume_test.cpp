@@ -18,7 +18,7 @@ TEST_F(Shadows, VolumeQuadTable) {
     auto dummy = box;
     dummy.isDummy = true;
     auto hidden = box;
-    hidden.visible = false;
+    hidden.lastFrame.visible = false;
     auto noEdges = box;
     noEdges.edges.clear();
     noEdges.edgeCount = 0;
@@ -44,7 +44,7 @@ TEST_F(Shadows, VolumeQuadTable) {
         scene.lights = {light("A", front), light("B", front)};
         scene.objects = {c.caster};
         Object& o = scene.objects[0];
-        o.lightShadows = {true, false};
+        o.lastFrame.lightShadows = {true, false};
         LightTable lights{};
         lights.fill(front);
         updateFaceLightMasks(o, lights, 2);

@@ -82,6 +82,15 @@ protected:
         glGetFloatv(GL_MODELVIEW_MATRIX, v.view.m);
         return v;
     }
+    // The GL record after the last drawGround, and the items it drew.
+    GlState gl;
+    std::vector<DrawItem> items;
+    // Terrain `index` from the GL state OpenGL has now.
+    void drawGround(int32_t index, const FrameView& view) {
+        gl = glprobe::probeGlState();
+        items.clear();
+        drawTerrain(index, view, gl, items);
+    }
     static Rgba pixelAt(const Vec3& p) {
         GLdouble mv[16], pr[16], x, y, z;
         GLint vp[4];
@@ -95,7 +104,7 @@ protected:
 
 TEST_F(TerrainDraw, GroundWhereTheCameraLooksAndNothingBeyondIt) {
     look(Eye);
-    drawTerrain(0, viewFrom(Eye));
+    drawGround(0, viewFrom(Eye));
     EXPECT_EQ(pixel(W / 2, H / 2), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(pixelAt({-5, 5, 0}), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(pixelAt({4, -4, 0}), (Rgba{0, 255, 0, 255}));
@@ -104,6 +113,10 @@ TEST_F(TerrainDraw, GroundWhereTheCameraLooksAndNothingBeyondIt) {
     EXPECT_FALSE(ground().frustumTest);
     EXPECT_EQ(objectsDrawn, 1u);
     EXPECT_EQ(polygonsDrawn, uint32_t(ground().faceCount));
+    // The ground is one item of the terrain's own scene.
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].pass, DrawPass::Terrain);
+    EXPECT_EQ(items[0].object, terrain().objectIndex);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -126,7 +139,7 @@ TEST_F(TerrainDraw, InstancesFollowRefinementAndTurnWithTheirHeight) {
         terrain().errors.assign(256, 0);
         terrain().objectMap[8 + 8 * 16] = 1;
         look(c.eye);
-        drawTerrain(0, viewFrom(c.eye));
+        drawGround(0, viewFrom(c.eye));
         const float z = c.rootHeight / 255.0f + 0.5f;
         EXPECT_EQ(pixelAt({2.5f, 0, z})[0] == 255, c.alongX);
         EXPECT_EQ(pixelAt({0, 2.5f, z})[0] == 255, c.alongY);
@@ -152,7 +165,7 @@ TEST_F(TerrainDraw, BlendedGroundUsesItsFactorsAndPutsStateBack) {
         ground().blendDst = GL_ZERO;
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         look(Eye);
-        drawTerrain(0, viewFrom(Eye));
+        drawGround(0, viewFrom(Eye));
         EXPECT_NEAR(pixel(W / 2, H / 2)[1], c.centre, 1);
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
         EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
@@ -164,6 +177,8 @@ TEST_F(TerrainDraw, BlendedGroundUsesItsFactorsAndPutsStateBack) {
         glGetIntegerv(GL_BLEND_DST, &dst);
         EXPECT_EQ(src, GL_ONE);
         EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
+        // The record handed back is what OpenGL has.
+        EXPECT_EQ(glprobe::glStateDifferences(gl, glprobe::probeGlState()), "");
         // No depth written by blended ground: a far quad still shows through.
         if (c.blended) {
             GLfloat depth = 0;
@@ -211,8 +226,9 @@ TEST_F(TerrainDraw, BadIndicesDrawNothing) {
         terrain().sceneIndex = c.scene;
         terrain().objectIndex = c.object;
         look(Eye);
-        drawTerrain(c.terrain, viewFrom(Eye));
+        drawGround(c.terrain, viewFrom(Eye));
         EXPECT_EQ(objectsDrawn, 0u);
+        EXPECT_TRUE(items.empty());
         EXPECT_EQ(pixel(W / 2, H / 2), (Rgba{0, 0, 0, 255}));
     }
 }

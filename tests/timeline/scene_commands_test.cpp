@@ -39,7 +39,7 @@ Object meshObject(const char* name) {
     o.vertexNormals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
     o.faces = {0, 1, 2};
     o.faceNormals = {{0, 0, 1}};
-    o.visible = true;
+    o.lastFrame.visible = true;
     return o;
 }
 
@@ -286,18 +286,18 @@ TEST_F(SceneCommands, FurEightyLayersOnASoftBodyStoresFiftyAndRebuildsTheRingEac
     o.furLayers = 10;
     o.furLaxity = 6;
     o.furHistory.assign(7, o.vertices);  // a ring of another size than the formula's
-    o.furHistoryIndex = 5;
+    o.lastFrame.furHistoryIndex = 5;
     const std::vector<Param> fur = {txt("NAME", "CITY.3DS"), txt("ONAME", "CAR"), num("LAYERS", 80),
                                     num("LENGTH", 0.2f), num("STRENGTH", 0.5f), num("LAXITY", 30)};
     run("FUR", fur);
     EXPECT_EQ(o.furLayers, 50);
     ASSERT_EQ(o.furHistory.size(), 25u);  // round(50 x 30 / 60)
-    EXPECT_EQ(o.furHistoryIndex, 0);
+    EXPECT_EQ(o.lastFrame.furHistoryIndex, 0);
 
-    o.furHistoryIndex = 3;
+    o.lastFrame.furHistoryIndex = 3;
     o.vertices[1] = {7, 7, 7};
     run("FUR", fur);  // 80 differs from the stored 50: rebuilt afresh
-    EXPECT_EQ(o.furHistoryIndex, 0);
+    EXPECT_EQ(o.lastFrame.furHistoryIndex, 0);
     ASSERT_EQ(o.furHistory.size(), 25u);
     for (const std::vector<Vec3>& snapshot : o.furHistory) EXPECT_TRUE(vec3Equal(snapshot[1], Vec3{7, 7, 7}));
 
@@ -320,7 +320,7 @@ TEST_F(SceneCommands, ObjDistortActsOnVisibleMatchesAtTheLocalTime) {
     Object& car = SceneList[0].objects[0];
     Object& tree = SceneList[0].objects[1];
     Object& hiddenCar = SceneList[2].objects[0];
-    hiddenCar.visible = false;
+    hiddenCar.lastFrame.visible = false;
     const std::vector<Vec3> rest = car.vertices;
     const std::vector<Param> bend = {txt("NAME", "CITY"), txt("ONAME", "CAR"), num("STYLE", 2), num("AX", 0.25f),
                                      num("SX", 1), num("SY", 1), num("SZ", 1)};
