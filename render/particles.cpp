@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "core/rounding.h"
 #include "render/particle_setup.h"
 #include "render/random.h"
 #include "render/camera.h"
@@ -15,11 +14,6 @@
 namespace {
 
 int32_t saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-// centre + 0.5 spread - 0.001 random(round(spread x 1000)); the rounding saturates.
-float spreadAround(float centre, float spread) {
-    return float(centre + 0.5 * spread - 0.001 * runtimeRandomInt(nearest(double(spread) * 1000.0)));
-}
 
 void rebirth(const ParticleSystem& s, Particle& p) {
     p.position = {spreadAround(s.emitter.x, s.randomPosition), spreadAround(s.emitter.y, s.randomPosition),

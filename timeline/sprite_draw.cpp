@@ -13,11 +13,11 @@
 
 namespace {
 
-// What the frame changed and must give back.
+// What the frame changed and must give back; the switches (lighting, texturing,
+// depth test, culling) and the matrix mode go back through the attribute stack,
+// without asking for them.
 struct SpriteFrame {
     bool depth = true;
-    bool lighting = false, texture = false;
-    GLint matrixMode = GL_MODELVIEW;
     GLfloat colour[4] = {1, 1, 1, 1};
     bool frontFaceSwitched = false;
     float sx = 1.0f, sy = 1.0f;  // -1 where the sprite is mirrored
@@ -27,13 +27,12 @@ struct SpriteFrame {
 SpriteFrame beginSpriteFrame(const Sprite& sprite, int32_t time, bool depth) {
     SpriteFrame f;
     f.depth = depth;
+    glPushAttrib(GL_ENABLE_BIT | GL_TRANSFORM_BIT);
     if (!depth) {
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
     }
-    f.lighting = glIsEnabled(GL_LIGHTING);
-    f.texture = glIsEnabled(GL_TEXTURE_2D);
-    glGetIntegerv(GL_MATRIX_MODE, &f.matrixMode);
+    // The timeline's colour: its alpha fades the sprite.
     glGetFloatv(GL_CURRENT_COLOR, f.colour);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
@@ -67,9 +66,8 @@ void endSpriteFrame(const SpriteFrame& f) {
     glPopMatrix();
     if (f.frontFaceSwitched) glFrontFace(GL_CCW);
     glColor4fv(f.colour);
-    glMatrixMode(GLenum(f.matrixMode));
-    if (f.lighting) glEnable(GL_LIGHTING);
-    if (!f.texture) glDisable(GL_TEXTURE_2D);
+    glPopAttrib();
+    // A sprite drawn without the depth test leaves it on, as the timeline expects.
     if (!f.depth) {
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
@@ -121,7 +119,7 @@ void emitGrid(const Sprite& s, const SpriteFrame& f) {
         }
         return;
     }
-    const bool culling = glIsEnabled(GL_CULL_FACE);
+    // Tumbling cells show both sides; the frame puts culling back.
     glDisable(GL_CULL_FACE);
     const float hw = w * gx * 0.5f, hh = h * gy * 0.5f;
     // Corners top-left, bottom-left, bottom-right, top-right with their grid vertices.
@@ -144,7 +142,6 @@ void emitGrid(const Sprite& s, const SpriteFrame& f) {
             }
         }
     glEnd();
-    if (culling) glEnable(GL_CULL_FACE);
 }
 
 bool hasGrid(const Sprite& s) {
