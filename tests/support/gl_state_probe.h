@@ -16,20 +16,8 @@ namespace glprobe {
 // The GL state as OpenGL has it now, on the active texture unit (which the renderer
 // expects to be unit 0).
 inline GlState probeGlState() {
-    GlState s;
-    s.blend = glIsEnabled(GL_BLEND);
-    GLint src = GL_ONE, dst = GL_ZERO, env = GL_MODULATE;
-    glGetIntegerv(GL_BLEND_SRC, &src);
-    glGetIntegerv(GL_BLEND_DST, &dst);
-    s.blendSrc = GlEnum(src);
-    s.blendDst = GlEnum(dst);
-    glGetFloatv(GL_CURRENT_COLOR, s.colour.data());
-    s.texture2d = glIsEnabled(GL_TEXTURE_2D);
-    GLboolean depthMask = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-    s.depthMask = depthMask;
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
-    s.textureEnv = GlEnum(env);
+    // The timeline's share as the scene pass reads it, and the rest the pass sets itself.
+    GlState s = readTimelineGlState();
     s.lighting = glIsEnabled(GL_LIGHTING);
     s.fog = glIsEnabled(GL_FOG);
     glGetFloatv(GL_FOG_COLOR, s.fogColour.data());
