@@ -22,17 +22,7 @@ constexpr int W = 160, H = 160;
 // The view spans x -3 .. 7 and y -5 .. 5: 16 pixels per unit.
 constexpr float Left = -3, Bottom = -5, PixelsPerUnit = 16;
 
-inline GLuint solidTexture(uint8_t v) {
-    const uint8_t px[16] = {v, v, v, 255, v, v, v, 255, v, v, v, 255, v, v, v, 255};
-    GLuint t = 0;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return t;
-}
+inline GLuint solidTexture(uint8_t v) { return makeSolidTexture(v, v, v, 255); }
 
 // A square of side 2 x half about the origin in the z = 0 plane, facing +z.
 inline Object square(float half = 0.5f) {

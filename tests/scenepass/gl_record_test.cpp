@@ -17,17 +17,7 @@ namespace {
 using glprobe::glStateDifferences;
 using glprobe::probeGlState;
 
-GLuint solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    const uint8_t px[16] = {r, g, b, a, r, g, b, a, r, g, b, a, r, g, b, a};
-    GLuint t = 0;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return t;
-}
+GLuint solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return makeSolidTexture(r, g, b, a); }
 
 // OpenGL set to what the record says.
 void applyState(const GlState& s) {

@@ -74,6 +74,18 @@ void ensureGlWindow(int width, int height) {
     glViewport(0, 0, width, height);
 }
 
+uint32_t makeSolidTexture(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    const uint8_t px[16] = {r, g, b, a, r, g, b, a, r, g, b, a, r, g, b, a};
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return t;
+}
+
 std::vector<uint8_t> readBackBuffer(int x, int y, int width, int height) {
     std::vector<uint8_t> px(static_cast<size_t>(width) * height * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
