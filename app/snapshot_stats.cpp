@@ -104,7 +104,7 @@ std::string snapshotStatsJson(int32_t frame, const DrawCounters& n, const std::v
                    ", \"screenFactor\": " + number(o.lastFrame.screenFactor) + ", \"cornerScreen\": [";
             for (size_t c = 0; c < o.lastFrame.cornerScreen.size(); ++c) out += (c ? ", " : "") + vec(o.lastFrame.cornerScreen[c]);
             out += "], \"shadowLights\": [";
-            for (size_t l = 0; l < std::min(s.lights.size(), o.lastFrame.lightShadows.size()); ++l)
+            for (size_t l = 0; l < size_t(sceneLightCount(s)); ++l)
                 out += (l ? ", " : "") + boolean(o.lastFrame.lightShadows[l]);
             out += "]";
             flexJson(out, o);
