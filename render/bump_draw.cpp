@@ -62,7 +62,7 @@ void bindWithMode(GLuint texture, GLenum mode) {
 struct Fog {
     bool on = false;
     GLfloat colour[4] = {};
-    explicit Fog(const ObjectDrawState& state) : on(state.fog) { std::copy(state.fogColour, state.fogColour + 4, colour); }
+    explicit Fog(const ObjectDrawState& state) : on(state.known.fog) { std::copy(state.known.fogColour.begin(), state.known.fogColour.end(), colour); }
     void scale(float k) const {
         if (!on) return;
         const GLfloat c[4] = {colour[0] * k, colour[1] * k, colour[2] * k, colour[3]};
@@ -120,7 +120,7 @@ void refractionPasses(const Object& o) {
 void drawDot3(Object& o, const ObjectDrawState& state) {
     const Fog fog(state);
     // Drawing with a colour array leaves the current colour undefined.
-    const GLfloat* colour = state.current;
+    const GLfloat* colour = state.current.data();
     const bool refract = o.refractMapped;
     glDisable(GL_LIGHTING);
     fog.scale(0.5f);
@@ -132,7 +132,7 @@ void drawDot3(Object& o, const ObjectDrawState& state) {
     setObjectCoordinates(o, TexCoordChoice::Primary);
     useUnit(0);
     Combiner unit0;
-    unit0.mode = GLint(state.textureEnv);
+    unit0.mode = GLint(state.known.textureEnv);
     const bool colours = !refract && o.lastFrame.bumpColours.size() >= size_t(o.vertexCount);
     if (colours) {
         glEnableClientState(GL_COLOR_ARRAY);

@@ -53,3 +53,14 @@ FrameView makeFrameView(const Scene& scene, int32_t frame, int32_t previousFrame
 // The same under the projection and viewport OpenGL has now (set by the display and
 // the timeline's VIEWPORT): the pass's only reads of OpenGL state for its matrices.
 FrameView frameViewFromGl(const Scene& scene, int32_t frame, int32_t previousFrame);
+
+// A box's eight corners seen in the view under a modelview matrix: window positions
+// from the viewport centre with their depth (zero where a corner does not project,
+// which counts as beyond every side), whether any part may be on screen (not all
+// corners beyond one side of the view volume), and the product of the depths of the corners between the depth planes.
+struct ProjectedBox {
+    std::array<Vec3, 8> corners{};
+    bool mayBeVisible = true;
+    double depthProduct = 1.0;
+};
+ProjectedBox projectBox(const std::array<Vec3, 8>& corners, const Matrix4& modelview, const FrameView& view);

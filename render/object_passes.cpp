@@ -53,9 +53,9 @@ void leaveUnit1(const ObjectDrawState& state) {
 }
 
 void restoreBlendAndDepth(const ObjectDrawState& state) {
-    state.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
-    glBlendFunc(GLenum(state.blendSrc), GLenum(state.blendDst));
-    glDepthMask(state.depthMask ? GL_TRUE : GL_FALSE);
+    state.known.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    glBlendFunc(GLenum(state.known.blendSrc), GLenum(state.known.blendDst));
+    glDepthMask(state.known.depthMask ? GL_TRUE : GL_FALSE);
 }
 
 void blendOffDepthOn() {
@@ -156,7 +156,7 @@ void drawGloss(Object& o, ObjectDrawState& state) {
         bindWithMode(GL_TEXTURE_2D, o.glossTexture, o.glossTextureEnv);
         texGenOff();
         if (o.bumpMapped) glEnable(GL_LIGHTING);
-        if (state.fog) glEnable(GL_FOG);
+        if (state.known.fog) glEnable(GL_FOG);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -181,7 +181,7 @@ void drawToon(Object& o, ObjectDrawState&) {
 }
 
 void drawSilhouette(Object& o, const ObjectDrawState& state) {
-    if (state.fog) glEnable(GL_FOG);
+    if (state.known.fog) glEnable(GL_FOG);
     glColor4f(0, 0, 0, 1);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);

@@ -3,6 +3,8 @@
 #pragma once
 #include <GL/gl.h>
 
+#include <array>
+
 #include "render/gl_state.h"
 #include "render/object_renderer.h"
 #include "render/scene.h"
@@ -20,13 +22,8 @@ void unlockObjectArrays();
 // renderer's record, nothing asked of OpenGL), and which single-pass forms the
 // driver allows. Unit 0 is active at entry.
 struct ObjectDrawState {
-    bool lighting, texture2d, blend, fog;
-    GLfloat fogColour[4];
-    GLenum blendSrc, blendDst;
-    bool depthMask;
-    GLfloat colour[4];
-    GLfloat current[4];  // the colour the passes start with (white unless a fur shell's)
-    GLenum textureEnv;   // unit 0's texture mode
+    GlState known;                  // what OpenGL has when the object starts
+    std::array<float, 4> current;  // the colour the passes start with (white unless a fur shell's)
     GLuint baseTexture;  // the texture map and its mode: the object's, or a fur shell's
     GLenum baseTextureEnv;
     bool multitexture;  // both unit switches present

@@ -3,8 +3,8 @@
 #include "render/object_renderer.h"
 
 #include "render/bump_draw.h"
-#include "render/draw_items.h"
 #include "render/bump_vectors.h"
+#include "render/draw_items.h"
 #include "render/flex_mesh.h"
 #include "render/object_derived.h"
 #include "render/object_passes.h"
@@ -74,8 +74,8 @@ void drawObject(Object& o, const FrameView& view, const DrawItem& item) {
     // The arrays' switches and pointers go back as they were, on every unit.
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     if (!furShell) {
-        state.current[0] = state.current[1] = state.current[2] = 1.0f;
-        glColor4fv(state.current);
+        state.current = {1.0f, 1.0f, 1.0f, state.known.colour[3]};
+        glColor4fv(state.current.data());
     }
     setMaterial(o);
     if ((!o.textured && !o.glossMapped) || state.baseTextureEnv == GL_REPLACE) glDisable(GL_LIGHTING);

@@ -3,8 +3,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <algorithm>
-
 #include "core/graphics.h"
 #include "render/object_passes.h"
 
@@ -19,17 +17,8 @@ ObjectDrawState objectDrawState(const GlState& known) {
     s.multitexture = GlCaps.multitexture && GlCaps.activeTexture && GlCaps.clientActiveTexture;
     s.combine = GlCaps.combine;
     s.add = GlCaps.add;
-    s.lighting = known.lighting;
-    s.texture2d = known.texture2d;
-    s.blend = known.blend;
-    s.fog = known.fog;
-    std::copy(known.fogColour.begin(), known.fogColour.end(), s.fogColour);
-    s.blendSrc = known.blendSrc;
-    s.blendDst = known.blendDst;
-    s.depthMask = known.depthMask;
-    std::copy(known.colour.begin(), known.colour.end(), s.colour);
-    std::copy(known.colour.begin(), known.colour.end(), s.current);
-    s.textureEnv = known.textureEnv;
+    s.known = known;
+    s.current = known.colour;
     return s;
 }
 
@@ -57,16 +46,16 @@ void restoreDrawState(const ObjectDrawState& state) {
     glDisable(GL_LINE_SMOOTH);
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(state.textureEnv));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(state.known.textureEnv));
     glLineWidth(1.0f);
     glPolygonMode(GL_FRONT, GL_FILL);
     glPolygonMode(GL_BACK, GL_FILL);
     glCullFace(GL_BACK);
-    setEnabled(GL_LIGHTING, state.lighting);
-    setEnabled(GL_TEXTURE_2D, state.texture2d);
-    setEnabled(GL_BLEND, state.blend);
-    setEnabled(GL_FOG, state.fog);
-    glBlendFunc(state.blendSrc, state.blendDst);
-    glDepthMask(state.depthMask ? GL_TRUE : GL_FALSE);
-    glColor4fv(state.colour);
+    setEnabled(GL_LIGHTING, state.known.lighting);
+    setEnabled(GL_TEXTURE_2D, state.known.texture2d);
+    setEnabled(GL_BLEND, state.known.blend);
+    setEnabled(GL_FOG, state.known.fog);
+    glBlendFunc(state.known.blendSrc, state.known.blendDst);
+    glDepthMask(state.known.depthMask ? GL_TRUE : GL_FALSE);
+    glColor4fv(state.known.colour.data());
 }

@@ -25,33 +25,6 @@ void rebirth(const ParticleSystem& s, Particle& p) {
         p.colour[c] = s.colour[c] >= 0 ? s.colour[c] : float(runtimeRandomReal() * -s.colour[c]);
 }
 
-// The view-test box against the six sides of the view volume: hidden when all
-// eight corners lie beyond one side. A corner that cannot be projected counts
-// as beyond every side.
-bool boxVisible(const std::array<Vec3, 8>& corners, const FrameView& view) {
-    const Viewport& vp = view.viewport;
-    const double width = vp.width, height = vp.height;
-    int outside[6] = {};
-    for (const Vec3& c : corners) {
-        double x = 0, y = 0, z = 0;
-        if (!projectToWindow(c, view.view, view.projection, vp, x, y, z)) {
-            for (int& k : outside) ++k;
-            continue;
-        }
-        x -= vp.x;
-        y -= vp.y;
-        outside[0] += z < 0.0;
-        outside[1] += x < 0.0;
-        outside[2] += x >= width;
-        outside[3] += y < 0.0;
-        outside[4] += y >= height;
-        outside[5] += z > 1.0;
-    }
-    for (int k : outside)
-        if (k == 8) return false;
-    return true;
-}
-
 void setEnabled(GLenum cap, bool on) {
     if (on) glEnable(cap);
     else glDisable(cap);
@@ -119,7 +92,7 @@ void stepParticles(ParticleSystem& s) {
 }
 
 bool particleBoxVisible(const ParticleSystem& s, const FrameView& view) {
-    return !s.viewTest || boxVisible(s.corners, view);
+    return !s.viewTest || projectBox(s.corners, view.view, view).mayBeVisible;
 }
 
 void advanceParticles(ParticleSystem& system, int32_t frames) {
@@ -143,7 +116,7 @@ void drawParticleSystems(Scene& scene, const FrameView& view) {
     glEnable(GL_TEXTURE_2D);
     for (ParticleSystem& s : scene.particleSystems) {
         if (!s.enabled) continue;
-        if (s.viewTest && !boxVisible(s.corners, view)) continue;
+        if (!particleBoxVisible(s, view)) continue;
         s.drawn = true;
         ++particleSystemsDrawn;
         polygonsDrawn += 2u * uint32_t(s.particles.size());
