@@ -21,8 +21,8 @@ std::string boolean(bool b) { return b ? "true" : "false"; }
 
 // A soft body: the box of its control points and what its last step did.
 void flexJson(std::string& out, const Object& o) {
-    if (!o.flex) return;
-    const FlexBody& b = o.flexBody;
+    if (!o.effects.flex.on) return;
+    const FlexBody& b = o.derived.flexBody;
     Vec3 lo, hi;
     for (size_t i = 0; i < b.live.points.size(); ++i) {
         const Vec3& p = b.live.points[i];
@@ -36,10 +36,10 @@ void flexJson(std::string& out, const Object& o) {
 
 // A furry object: the shells of its last fur draw and a soft body's snapshot ring.
 void furJson(std::string& out, const Object& o) {
-    if (!o.furMapped) return;
+    if (!o.effects.fur.on) return;
     out += ", \"fur\": {\"shellsDrawn\": " + std::to_string(o.lastFrame.furShellsDrawn) +
            ", \"ringIndex\": " + std::to_string(o.lastFrame.furHistoryIndex) +
-           ", \"ringSize\": " + std::to_string(o.furHistory.size()) + "}";
+           ", \"ringSize\": " + std::to_string(o.derived.furHistory.size()) + "}";
 }
 
 void cameraJson(std::string& out, const Scene& s) {
@@ -77,8 +77,8 @@ void terrainJson(std::string& out, const Scene& s, const std::vector<Scene>& sce
         out += "      \"terrain\": null,\n";
         return;
     }
-    out += "      \"terrain\": {\"name\": " + text(t->name) + ", \"vertices\": " + std::to_string(ground->vertexCount) +
-           ", \"faces\": " + std::to_string(ground->faceCount) +
+    out += "      \"terrain\": {\"name\": " + text(t->name) + ", \"vertices\": " + std::to_string(ground->asset.vertexCount) +
+           ", \"faces\": " + std::to_string(ground->asset.faceCount) +
            ", \"instances\": " + std::to_string(t->instanceCount) + "},\n";
 }
 }  // namespace
@@ -100,7 +100,7 @@ std::string snapshotStatsJson(int32_t frame, const DrawCounters& n, const std::v
         for (size_t k = 0; k < s.objects.size(); ++k) {
             const Object& o = s.objects[k];
             out += k ? ",\n" : "\n";
-            out += "        {\"name\": " + text(o.name) + ", \"visible\": " + boolean(o.lastFrame.visible) +
+            out += "        {\"name\": " + text(o.asset.name) + ", \"visible\": " + boolean(o.lastFrame.visible) +
                    ", \"screenFactor\": " + number(o.lastFrame.screenFactor) + ", \"cornerScreen\": [";
             for (size_t c = 0; c < o.lastFrame.cornerScreen.size(); ++c) out += (c ? ", " : "") + vec(o.lastFrame.cornerScreen[c]);
             out += "], \"shadowLights\": [";

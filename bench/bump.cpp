@@ -107,13 +107,13 @@ Bumped bumpedSphere(bool refract) {
     const Textures& t = textures();
     Bumped b;
     Object o = sphere(25, 40);
-    o.bumpMapped = true;
-    o.bumpTexture = refract || GlCaps.dot3 ? t.normals : t.height;
-    o.bumpTexture2 = t.inverse;
-    o.texture = t.map;
-    o.refractMapped = refract;
-    o.refractTexture = t.refraction;
-    o.refractOffset = 0.03f;
+    o.effects.bump.on = true;
+    o.effects.bump.texture = refract || GlCaps.dot3 ? t.normals : t.height;
+    o.effects.bump.texture2 = t.inverse;
+    o.effects.textureMap.texture = t.map;
+    o.effects.refract.on = refract;
+    o.effects.refract.texture = t.refraction;
+    o.effects.refract.offset = 0.03f;
     b.scene.objects.push_back(o);
     finishScene(b.scene, glTextureSize);
     b.scene.lights.resize(3);
@@ -135,7 +135,7 @@ void run(benchmark::State& state, int path, bool refract) {
         drawObject(b.scene.objects[0], view, item);
         glFinish();
     }
-    state.counters["faces"] = double(b.scene.objects[0].faceCount);
+    state.counters["faces"] = double(b.scene.objects[0].asset.faceCount);
     clearDisabledExtensions();
 }
 
@@ -159,7 +159,7 @@ void RefractionCopy2000(benchmark::State& state) {
     const FrameView view = frameViewFromGl(b.scene, 0, 0);
     const Matrix4 modelview = benchModelview();
     for (auto _ : state) {
-        computeRefraction(b.scene.objects[0], modelview, view);
+        computeRefraction(b.scene.objects[0], b.scene.objects[0].asset.vertices, modelview, view);
         glFinish();
     }
     clearDisabledExtensions();
@@ -172,9 +172,9 @@ void BumpVectors2000(benchmark::State& state) {
     selectPath(int(state.range(0)));
     Bumped b = bumpedSphere(false);
     for (auto _ : state) {
-        computeBumpVectors(b.scene.objects[0], 0, 3, b.lights);
+        computeBumpVectors(b.scene.objects[0], b.scene.objects[0].asset.vertices, 0, 3, b.lights);
         benchmark::DoNotOptimize(b.scene.objects[0].lastFrame.bumpColours.data());
-        benchmark::DoNotOptimize(b.scene.objects[0].texCoords2.data());
+        benchmark::DoNotOptimize(b.scene.objects[0].derived.texCoords2.data());
     }
     clearDisabledExtensions();
 }
@@ -189,14 +189,14 @@ void AnimatedBumpPicture256(benchmark::State& state) {
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) picture.insert(picture.end(), {uint8_t(x * 3 + y), uint8_t(y * 5), 128, 255});
     Object o;
-    o.bumpMapped = true;
-    o.bumpTexture = textures().height;
-    o.bumpTexture2 = textures().inverse;
-    o.bumpPicture = picture;
-    o.bumpPictureWidth = o.bumpPictureHeight = 256;
+    o.effects.bump.on = true;
+    o.effects.bump.texture = textures().height;
+    o.effects.bump.texture2 = textures().inverse;
+    o.effects.bump.picture = picture;
+    o.effects.bump.pictureWidth = o.effects.bump.pictureHeight = 256;
     int32_t frame = 0;
     for (auto _ : state) {
-        computeBumpVectors(o, frame++, 0, LightTable{});
+        computeBumpVectors(o, o.asset.vertices, frame++, 0, LightTable{});
         glFinish();
     }
     clearDisabledExtensions();

@@ -14,25 +14,25 @@ namespace {
 // the first at equal positions instead of sharing them.
 Object torus(int around, int across) {
     Object o;
-    o.name = "TORUS";
+    o.asset.name = "TORUS";
     for (int j = 0; j <= across; ++j)
         for (int i = 0; i <= around; ++i) {
             float u = float(i % around) / float(around) * 6.2831853f;
             float v = float(j % across) / float(across) * 6.2831853f;
             float r = 3.0f + std::cos(v);
-            o.vertices.push_back({r * std::cos(u), r * std::sin(u), std::sin(v)});
+            o.asset.vertices.push_back({r * std::cos(u), r * std::sin(u), std::sin(v)});
         }
     auto at = [&](int i, int j) { return int32_t(j * (around + 1) + i); };
     for (int j = 0; j < across; ++j)
         for (int i = 0; i < around; ++i)
-            o.faces.insert(o.faces.end(), {at(i, j), at(i + 1, j), at(i, j + 1), at(i, j + 1), at(i + 1, j),
+            o.asset.faces.insert(o.asset.faces.end(), {at(i, j), at(i + 1, j), at(i, j + 1), at(i, j + 1), at(i + 1, j),
                                            at(i + 1, j + 1)});
-    o.vertexCount = int32_t(o.vertices.size());
-    o.faceCount = int32_t(o.faces.size() / 3);
-    o.texCoords.assign(o.vertices.size() * 2, 0.0f);
-    o.vertexNormals.assign(o.vertices.size(), Vec3{0, 0, 1});
-    o.faceNormals.assign(size_t(o.faceCount), Vec3{0, 0, 1});
-    o.faceFlags.assign(size_t(o.faceCount), 0);
+    o.asset.vertexCount = int32_t(o.asset.vertices.size());
+    o.asset.faceCount = int32_t(o.asset.faces.size() / 3);
+    o.asset.texCoords.assign(o.asset.vertices.size() * 2, 0.0f);
+    o.asset.vertexNormals.assign(o.asset.vertices.size(), Vec3{0, 0, 1});
+    o.asset.faceNormals.assign(size_t(o.asset.faceCount), Vec3{0, 0, 1});
+    o.asset.faceFlags.assign(size_t(o.asset.faceCount), 0);
     return o;
 }
 
@@ -40,10 +40,10 @@ void EdgeListGrouped20000(benchmark::State& state) {
     const Object o = torus(100, 100);
     std::vector<EdgeEntry> edges;
     for (auto _ : state) {
-        findEdges(o.vertices.data(), o.vertexCount, o.faces.data(), o.faceCount, edges);
+        findEdges(o.asset.vertices.data(), o.asset.vertexCount, o.asset.faces.data(), o.asset.faceCount, edges);
         benchmark::DoNotOptimize(edges.data());
     }
-    state.counters["faces"] = o.faceCount;
+    state.counters["faces"] = o.asset.faceCount;
     state.counters["entries"] = double(edges.size());
 }
 BENCHMARK(EdgeListGrouped20000)->Unit(benchmark::kMillisecond);
@@ -52,10 +52,10 @@ void EdgeListQuadratic20000(benchmark::State& state) {
     const Object o = torus(100, 100);
     std::vector<EdgeEntry> edges;
     for (auto _ : state) {
-        findEdgesQuadratic(o.vertices.data(), o.vertexCount, o.faces.data(), o.faceCount, edges);
+        findEdgesQuadratic(o.asset.vertices.data(), o.asset.vertexCount, o.asset.faces.data(), o.asset.faceCount, edges);
         benchmark::DoNotOptimize(edges.data());
     }
-    state.counters["faces"] = o.faceCount;
+    state.counters["faces"] = o.asset.faceCount;
 }
 BENCHMARK(EdgeListQuadratic20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -67,9 +67,9 @@ void FlexRebuild800(benchmark::State& state) {
     for (auto _ : state) {
         computeControlNormals(o);
         rebuildFlexMesh(o);
-        benchmark::DoNotOptimize(o.vertices.data());
+        benchmark::DoNotOptimize(o.asset.vertices.data());
     }
-    state.counters["faces"] = o.faceCount;
+    state.counters["faces"] = o.asset.faceCount;
 }
 BENCHMARK(FlexRebuild800)->Unit(benchmark::kMicrosecond);
 

@@ -38,7 +38,7 @@ Object sphere(int rings, int segments) {
 // 2,000 drawn faces), wound outwards.
 Object softBall() {
     Object o;
-    o.name = "SOFTBALL";
+    o.asset.name = "SOFTBALL";
     std::vector<Vec3> p = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     std::vector<int32_t> f = {0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 4, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3, 5};
     for (int level = 0; level < 2; ++level) {
@@ -62,15 +62,15 @@ Object softBall() {
         const Vec3 &a = p[size_t(f[k])], &b = p[size_t(f[k + 1])], &c = p[size_t(f[k + 2])];
         if (vec3Dot(vec3Cross(b - a, c - a), a + b + c) < 0) std::swap(f[k + 1], f[k + 2]);
     }
-    o.vertices = p;
-    o.vertexNormals = p;
-    for (const Vec3& v : p) o.texCoords.insert(o.texCoords.end(), {v.x * 0.5f + 0.5f, v.y * 0.5f + 0.5f});
-    o.vertexCount = int32_t(p.size());
-    o.faces = f;
-    o.faceCount = int32_t(f.size() / 3);
-    o.faceNormals.assign(size_t(o.faceCount), Vec3{});
-    o.faceFlags.assign(size_t(o.faceCount), 0);
-    o.flex = true;
+    o.asset.vertices = p;
+    o.asset.vertexNormals = p;
+    for (const Vec3& v : p) o.asset.texCoords.insert(o.asset.texCoords.end(), {v.x * 0.5f + 0.5f, v.y * 0.5f + 0.5f});
+    o.asset.vertexCount = int32_t(p.size());
+    o.asset.faces = f;
+    o.asset.faceCount = int32_t(f.size() / 3);
+    o.asset.faceNormals.assign(size_t(o.asset.faceCount), Vec3{});
+    o.asset.faceFlags.assign(size_t(o.asset.faceCount), 0);
+    o.effects.flex.on = true;
     if (buildEdgeList(o) != EdgeListStatus::Built ||
         prepareFlex(o, FlexSettings{60, 0.5f, 1.5f, 1, 0.1f, 0.1f, 0.8f, 7, {0, 0, 0}}) != FlexStatus::Ready) {
         std::fprintf(stderr, "the benchmark's ball is not a soft body\n");
@@ -105,14 +105,14 @@ void run(benchmark::State& state, Object o) {
     ensureWindow();
     sceneState();
     static const GLuint fur = furTexture();
-    o.furMapped = true;
-    o.furTexture = fur;
-    o.furLayers = 20;
-    o.furLength = 0.15f;
-    o.furTipAlpha = 0.1f;
-    o.furLaxity = 30;
-    o.furDisplacement = {0, -0.1f, 0};
-    if (o.flex) rebuildFurHistory(o);
+    o.effects.fur.on = true;
+    o.effects.fur.texture = fur;
+    o.effects.fur.layers = 20;
+    o.effects.fur.length = 0.15f;
+    o.effects.fur.tipAlpha = 0.1f;
+    o.effects.fur.laxity = 30;
+    o.effects.fur.displacement = {0, -0.1f, 0};
+    if (o.effects.flex.on) rebuildFurHistory(o);
     Scene scene;
     scene.objects = {o};
     // No camera in the scene: the shells are drawn under the view sceneState set.
@@ -129,16 +129,16 @@ void run(benchmark::State& state, Object o) {
         drawFurShells(scene, 0, view, LightTable{}, gl, items);
         glFinish();
     }
-    state.counters["faces"] = double(scene.objects[0].faceCount);
+    state.counters["faces"] = double(scene.objects[0].asset.faceCount);
     state.counters["shells"] = double(scene.objects[0].lastFrame.furShellsDrawn);
 }
 
 void TwentyShellsRigid(benchmark::State& state) {
     Object o = sphere(20, 25);
-    trackInit(o.positionTrack, 2);
-    trackAddKey(o.positionTrack, 0, 0.5f, -0.3f, 0, 0);
-    trackAddKey(o.positionTrack, 100000, 0.5f, 0.3f, 0, 0);
-    trackDeriveTangents(o.positionTrack);
+    trackInit(o.asset.positionTrack, 2);
+    trackAddKey(o.asset.positionTrack, 0, 0.5f, -0.3f, 0, 0);
+    trackAddKey(o.asset.positionTrack, 100000, 0.5f, 0.3f, 0, 0);
+    trackDeriveTangents(o.asset.positionTrack);
     run(state, o);
 }
 BENCHMARK(TwentyShellsRigid)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -153,7 +153,7 @@ void TwentyPlainBlendedDraws(benchmark::State& state) {
     sceneState();
     static const GLuint fur = furTexture();
     Object o = sphere(20, 25);
-    o.texture = fur;
+    o.effects.textureMap.texture = fur;
     Scene scene;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -78,14 +78,14 @@ const Sums& sums() {
     static const Sums s = [] {
         Scene scene;
         const Load3dsResult r = load3dsBytes(model().data(), model().size(), scene);
-        if (!r.ok || scene.objects.size() != 1 || scene.objects[0].faceCount != 2 * Rings * Segments) {
+        if (!r.ok || scene.objects.size() != 1 || scene.objects[0].asset.faceCount != 2 * Rings * Segments) {
             std::fprintf(stderr, "the generated sphere did not load: %s\n", r.error.c_str());
             std::abort();
         }
         Sums s{scene.objects[0], {}};
-        std::vector<Vec3> faceNormals(size_t(s.object.faceCount));
-        s.sums.resize(size_t(s.object.vertexCount));
-        faceNormalPass(s.object.vertices, s.object.faces, faceNormals, s.sums);
+        std::vector<Vec3> faceNormals(size_t(s.object.asset.faceCount));
+        s.sums.resize(size_t(s.object.asset.vertexCount));
+        faceNormalPass(s.object.asset.vertices, s.object.asset.faces, faceNormals, s.sums);
         return s;
     }();
     return s;
@@ -96,7 +96,7 @@ void BM_LoadSphereFromMemory(benchmark::State& state) {
     for (auto _ : state) {
         Scene scene;
         benchmark::DoNotOptimize(load3dsBytes(bytes.data(), bytes.size(), scene));
-        benchmark::DoNotOptimize(scene.objects[0].vertexNormals.data());
+        benchmark::DoNotOptimize(scene.objects[0].asset.vertexNormals.data());
     }
     state.counters["faces"] = 2 * Rings * Segments;
     state.counters["vertices"] = 4 * Rings * Segments;
@@ -108,7 +108,7 @@ void BM_SharedNormalsHashed(benchmark::State& state) {
     std::vector<Vec3> n;
     for (auto _ : state) {
         n = s.sums;
-        sharedPositionNormals(s.object.vertices, n);
+        sharedPositionNormals(s.object.asset.vertices, n);
         benchmark::DoNotOptimize(n.data());
     }
 }
@@ -119,7 +119,7 @@ void BM_SharedNormalsQuadratic(benchmark::State& state) {
     std::vector<Vec3> n;
     for (auto _ : state) {
         n = s.sums;
-        sharedPositionNormalsReference(s.object.vertices, n);
+        sharedPositionNormalsReference(s.object.asset.vertices, n);
         benchmark::DoNotOptimize(n.data());
     }
 }

@@ -34,7 +34,7 @@ void selectPath(bool singlePass) {
 // The benchmark sphere with the view test on.
 Object sphere(int rings, int segments) {
     Object o = benchSphere("SPHERE", rings, segments);
-    o.frustumTest = true;
+    o.derived.frustumTest = true;
     return o;
 }
 
@@ -83,18 +83,18 @@ void run(benchmark::State& state, int rings, int segments, unsigned style, bool 
     static const GLuint texture = patternTexture(256, 255), env = patternTexture(128, 255),
                         gloss = patternTexture(256, 128), ramp = rampTexture();
     Object o = sphere(rings, segments);
-    o.textured = style & Textured;
-    o.texture = texture;
-    o.envMapped = style & Env;
-    o.envTexture = env;
-    o.envLinear = (style & EnvLinear) ? 1 : 0;
-    o.envPlaneS = {0.5f, 0, 0, 0};
-    o.envPlaneT = {0, 0.5f, 0, 0};
-    o.glossMapped = style & Gloss;
-    o.glossTexture = gloss;
-    o.toon = style & Toon;
-    o.toonRamp = ramp;
-    o.silhouetteWidth = (style & Silhouette) ? 2 : 0;
+    o.effects.textureMap.on = style & Textured;
+    o.effects.textureMap.texture = texture;
+    o.effects.envMap.on = style & Env;
+    o.effects.envMap.texture = env;
+    o.effects.envMap.linear = (style & EnvLinear) ? 1 : 0;
+    o.effects.envMap.planeS = {0.5f, 0, 0, 0};
+    o.effects.envMap.planeT = {0, 0.5f, 0, 0};
+    o.effects.glossMap.on = style & Gloss;
+    o.effects.glossMap.texture = gloss;
+    o.effects.toon.on = style & Toon;
+    o.effects.toon.ramp = ramp;
+    o.effects.silhouette.width = (style & Silhouette) ? 2 : 0;
     Scene scene;
     scene.lights.resize(1);
     LightTable lights{};
@@ -108,7 +108,7 @@ void run(benchmark::State& state, int rings, int segments, unsigned style, bool 
         drawObject(o, view, item);
         glFinish();
     }
-    state.counters["faces"] = double(o.faceCount);
+    state.counters["faces"] = double(o.asset.faceCount);
     clearDisabledExtensions();
 }
 

@@ -24,31 +24,31 @@ void openWindow() {
 
 Object sphere(const char* name, Vec3 at) {
     Object o;
-    o.name = name;
+    o.asset.name = name;
     for (int r = 0; r <= Rings; ++r)
         for (int s = 0; s <= Segments; ++s) {
             const float th = Pi32 * float(r) / Rings, ph = 2 * Pi32 * float(s) / Segments;
             const Vec3 n{std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)};
-            o.vertices.push_back(n);
-            o.vertexNormals.push_back(n);
-            o.texCoords.push_back(float(s) / Segments);
-            o.texCoords.push_back(float(r) / Rings);
+            o.asset.vertices.push_back(n);
+            o.asset.vertexNormals.push_back(n);
+            o.asset.texCoords.push_back(float(s) / Segments);
+            o.asset.texCoords.push_back(float(r) / Rings);
         }
     for (int r = 0; r < Rings; ++r)
         for (int s = 0; s < Segments; ++s) {
             const int a = r * (Segments + 1) + s, b = a + Segments + 1;
-            for (int v : {a, b, a + 1, a + 1, b, b + 1}) o.faces.push_back(v);
+            for (int v : {a, b, a + 1, a + 1, b, b + 1}) o.asset.faces.push_back(v);
         }
-    o.vertexCount = int32_t(o.vertices.size());
-    o.faceCount = int32_t(o.faces.size() / 3);
-    o.faceNormals.assign(size_t(o.faceCount), Vec3{0, 0, 1});
-    o.faceFlags.assign(size_t(o.faceCount), 7);
-    o.texCoordCount = o.vertexCount;
-    o.boundingCorners = boxCorners({-1, -1, -1}, {1, 1, 1});
-    o.hasBounds = true;
-    o.frustumTest = true;
-    trackInit(o.positionTrack, 1);
-    trackAddKey(o.positionTrack, 0, 0.5f, at.x, at.y, at.z);
+    o.asset.vertexCount = int32_t(o.asset.vertices.size());
+    o.asset.faceCount = int32_t(o.asset.faces.size() / 3);
+    o.asset.faceNormals.assign(size_t(o.asset.faceCount), Vec3{0, 0, 1});
+    o.asset.faceFlags.assign(size_t(o.asset.faceCount), 7);
+    o.asset.texCoordCount = o.asset.vertexCount;
+    o.asset.boundingCorners = boxCorners({-1, -1, -1}, {1, 1, 1});
+    o.asset.hasBounds = true;
+    o.derived.frustumTest = true;
+    trackInit(o.asset.positionTrack, 1);
+    trackAddKey(o.asset.positionTrack, 0, 0.5f, at.x, at.y, at.z);
     return o;
 }
 

@@ -37,31 +37,31 @@ void prepareView() {
 // A sphere of 2 x segments x (rings - 1) faces with shared vertices, wound outwards.
 Object sphere(const char* name, Vec3 centre, float radius, int segments, int rings) {
     Object o;
-    o.name = name;
-    o.castsShadow = true;
+    o.asset.name = name;
+    o.effects.castsShadow = true;
     for (int r = 0; r <= rings; ++r)
         for (int s = 0; s < segments; ++s) {
             const double th = M_PI * r / rings, ph = 2 * M_PI * s / segments;
-            o.vertices.push_back(centre + Vec3{float(radius * std::sin(th) * std::cos(ph)),
+            o.asset.vertices.push_back(centre + Vec3{float(radius * std::sin(th) * std::cos(ph)),
                                                float(radius * std::sin(th) * std::sin(ph)),
                                                float(radius * std::cos(th))});
         }
     const auto at = [&](int r, int s) { return r * segments + (s % segments); };
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
-            if (r > 0) o.faces.insert(o.faces.end(), {at(r, s), at(r + 1, s), at(r, s + 1)});
-            if (r < rings - 1) o.faces.insert(o.faces.end(), {at(r, s + 1), at(r + 1, s), at(r + 1, s + 1)});
+            if (r > 0) o.asset.faces.insert(o.asset.faces.end(), {at(r, s), at(r + 1, s), at(r, s + 1)});
+            if (r < rings - 1) o.asset.faces.insert(o.asset.faces.end(), {at(r, s + 1), at(r + 1, s), at(r + 1, s + 1)});
         }
-    o.vertexCount = int32_t(o.vertices.size());
-    o.faceCount = int32_t(o.faces.size() / 3);
-    for (int32_t f = 0; f < o.faceCount; ++f) {
-        const Vec3& a = o.vertices[size_t(o.faces[size_t(f) * 3])];
-        o.faceNormals.push_back(vec3Cross(o.vertices[size_t(o.faces[size_t(f) * 3 + 1])] - a,
-                                          o.vertices[size_t(o.faces[size_t(f) * 3 + 2])] - a));
+    o.asset.vertexCount = int32_t(o.asset.vertices.size());
+    o.asset.faceCount = int32_t(o.asset.faces.size() / 3);
+    for (int32_t f = 0; f < o.asset.faceCount; ++f) {
+        const Vec3& a = o.asset.vertices[size_t(o.asset.faces[size_t(f) * 3])];
+        o.asset.faceNormals.push_back(vec3Cross(o.asset.vertices[size_t(o.asset.faces[size_t(f) * 3 + 1])] - a,
+                                          o.asset.vertices[size_t(o.asset.faces[size_t(f) * 3 + 2])] - a));
     }
-    o.faceFlags.assign(size_t(o.faceCount), 0);
-    o.boundingCorners = boxCorners(centre - Vec3{radius, radius, radius}, centre + Vec3{radius, radius, radius});
-    o.hasBounds = true;
+    o.asset.faceFlags.assign(size_t(o.asset.faceCount), 0);
+    o.asset.boundingCorners = boxCorners(centre - Vec3{radius, radius, radius}, centre + Vec3{radius, radius, radius});
+    o.asset.hasBounds = true;
     buildEdgeList(o);
     o.lastFrame.lightShadows.fill(true);
     return o;
@@ -69,7 +69,7 @@ Object sphere(const char* name, Vec3 centre, float radius, int segments, int rin
 
 void drawMesh(const Object& o) {
     glBegin(GL_TRIANGLES);
-    for (int32_t i : o.faces) glVertex3fv(&o.vertices[size_t(i)].x);
+    for (int32_t i : o.asset.faces) glVertex3fv(&o.asset.vertices[size_t(i)].x);
     glEnd();
 }
 
@@ -106,7 +106,7 @@ Scene casterScene() {
 
 void BM_ShadowPass2Casters2Lights(benchmark::State& state) {
     Scene scene = casterScene();
-    state.counters["faces"] = double(scene.objects[0].faceCount);
+    state.counters["faces"] = double(scene.objects[0].asset.faceCount);
     // Nothing in the scene moves: one view serves every frame.
     FrameView view = frameViewFromGl(scene, 0, 0);
     int32_t frame = 0;

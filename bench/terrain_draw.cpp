@@ -28,25 +28,25 @@ const Vec3 Target{0, -60, 4};
 // A tree-like model of 200 faces: a 10 x 10 grid folded into a cone.
 Object modelObject() {
     Object o;
-    o.name = "TREE";
+    o.asset.name = "TREE";
     for (int j = 0; j <= 10; ++j)
         for (int i = 0; i <= 10; ++i) {
             const double a = i / 10.0 * 2 * 3.14159265, r = 0.4 * (1 - j / 10.0);
-            o.vertices.push_back({float(r * std::cos(a)), float(r * std::sin(a)), float(j * 0.12)});
-            o.vertexNormals.push_back({float(std::cos(a)), float(std::sin(a)), 0.3f});
-            o.texCoords.insert(o.texCoords.end(), {float(i / 10.0), float(j / 10.0)});
+            o.asset.vertices.push_back({float(r * std::cos(a)), float(r * std::sin(a)), float(j * 0.12)});
+            o.asset.vertexNormals.push_back({float(std::cos(a)), float(std::sin(a)), 0.3f});
+            o.asset.texCoords.insert(o.asset.texCoords.end(), {float(i / 10.0), float(j / 10.0)});
         }
     for (int j = 0; j < 10; ++j)
         for (int i = 0; i < 10; ++i) {
             const int32_t a = j * 11 + i, b = a + 1, c = a + 12, d = a + 11;
-            o.faces.insert(o.faces.end(), {a, b, c, a, c, d});
+            o.asset.faces.insert(o.asset.faces.end(), {a, b, c, a, c, d});
         }
-    o.vertexCount = int32_t(o.vertices.size());
-    o.faceCount = int32_t(o.faces.size() / 3);
-    o.texCoordCount = o.vertexCount;
-    o.boundingCorners = boxCorners({-0.4f, -0.4f, 0}, {0.4f, 0.4f, 1.2f});
-    o.hasBounds = true;
-    o.frustumTest = true;
+    o.asset.vertexCount = int32_t(o.asset.vertices.size());
+    o.asset.faceCount = int32_t(o.asset.faces.size() / 3);
+    o.asset.texCoordCount = o.asset.vertexCount;
+    o.asset.boundingCorners = boxCorners({-0.4f, -0.4f, 0}, {0.4f, 0.4f, 1.2f});
+    o.asset.hasBounds = true;
+    o.derived.frustumTest = true;
     return o;
 }
 
@@ -132,7 +132,7 @@ void reportMesh(benchmark::State& state, const TerrainRefinement& r) {
     const LodTerrain& t = TerrainList[0];
     const Object& ground = SceneList[size_t(t.sceneIndex)].objects[size_t(t.objectIndex)];
     state.counters["leaves"] = r.leaves;
-    state.counters["faces"] = ground.faceCount;
+    state.counters["faces"] = ground.asset.faceCount;
     state.counters["instances"] = t.instanceCount;
     state.counters["tJunctions"] = countTerrainTJunctions(ground, t.width, t.height);
 }

@@ -23,7 +23,7 @@ void window() {
 void threeTrees(const std::string&, Scene& scene) {
     for (const char* name : {"OAK", "PINE", "FIR"}) {
         Object o;
-        o.name = name;
+        o.asset.name = name;
         scene.objects.push_back(o);
     }
 }

@@ -31,40 +31,40 @@ void touchTrack(const KeyTrack& t) {
 }
 
 void touchObject(const Object& o) {
-    check(o.vertexCount >= 0 && o.faceCount >= 0);
-    check(o.vertices.size() == size_t(o.vertexCount) && o.vertexNormals.size() == size_t(o.vertexCount));
-    check(o.texCoords.size() == 2 * size_t(o.vertexCount) && o.texCoordCount <= o.vertexCount);
-    check(o.faces.size() == 3 * size_t(o.faceCount) && o.faceFlags.size() == size_t(o.faceCount));
-    check(o.faceNormals.size() == size_t(o.faceCount));
-    check(o.name.size() <= MaxRecordName && o.parentName.size() <= MaxRecordName);
-    for (int32_t i = 0; i < o.vertexCount; ++i) {
-        touch(o.vertices[size_t(i)]);
-        touch(o.vertexNormals[size_t(i)]);
-        Sink = o.texCoords[2 * size_t(i)] + o.texCoords[2 * size_t(i) + 1];
+    check(o.asset.vertexCount >= 0 && o.asset.faceCount >= 0);
+    check(o.asset.vertices.size() == size_t(o.asset.vertexCount) && o.asset.vertexNormals.size() == size_t(o.asset.vertexCount));
+    check(o.asset.texCoords.size() == 2 * size_t(o.asset.vertexCount) && o.asset.texCoordCount <= o.asset.vertexCount);
+    check(o.asset.faces.size() == 3 * size_t(o.asset.faceCount) && o.asset.faceFlags.size() == size_t(o.asset.faceCount));
+    check(o.asset.faceNormals.size() == size_t(o.asset.faceCount));
+    check(o.asset.name.size() <= MaxRecordName && o.asset.parentName.size() <= MaxRecordName);
+    for (int32_t i = 0; i < o.asset.vertexCount; ++i) {
+        touch(o.asset.vertices[size_t(i)]);
+        touch(o.asset.vertexNormals[size_t(i)]);
+        Sink = o.asset.texCoords[2 * size_t(i)] + o.asset.texCoords[2 * size_t(i) + 1];
     }
-    for (int32_t f = 0; f < o.faceCount; ++f) {
+    for (int32_t f = 0; f < o.asset.faceCount; ++f) {
         for (int k = 0; k < 3; ++k) {
-            const int32_t c = o.faces[3 * size_t(f) + size_t(k)];
-            check(c >= 0 && c < o.vertexCount);
-            touch(o.vertices[size_t(c)]);
+            const int32_t c = o.asset.faces[3 * size_t(f) + size_t(k)];
+            check(c >= 0 && c < o.asset.vertexCount);
+            touch(o.asset.vertices[size_t(c)]);
         }
-        touch(o.faceNormals[size_t(f)]);
-        Sink = o.faceFlags[size_t(f)];
+        touch(o.asset.faceNormals[size_t(f)]);
+        Sink = o.asset.faceFlags[size_t(f)];
     }
-    for (int i = 0; i < 16; ++i) check(!std::isnan(o.meshMatrix.m[i]) && !std::isnan(o.meshMatrixInverse.m[i]));
-    for (const Vec3& c : o.boundingCorners) touch(c);
-    touchTrack(o.positionTrack);
-    touchTrack(o.scaleTrack);
-    const RotationTrack& r = o.rotationTrack;
+    for (int i = 0; i < 16; ++i) check(!std::isnan(o.asset.meshMatrix.m[i]) && !std::isnan(o.asset.meshMatrixInverse.m[i]));
+    for (const Vec3& c : o.asset.boundingCorners) touch(c);
+    touchTrack(o.asset.positionTrack);
+    touchTrack(o.asset.scaleTrack);
+    const RotationTrack& r = o.asset.rotationTrack;
     check(r.count >= 0 && r.count <= r.capacity && size_t(r.capacity) == r.keys.size());
     for (int32_t i = 0; i < r.count; ++i) Sink = r.keys[size_t(i)].q.w + r.keys[size_t(i)].inControl.x;
 
     // Small meshes: the hashed pass gives the reference's bits.
-    if (o.vertexCount <= 2000) {
-        std::vector<Vec3> faceNormals(size_t(o.faceCount)), sums(size_t(o.vertexCount));
-        faceNormalPass(o.vertices, o.faces, faceNormals, sums);
-        sharedPositionNormalsReference(o.vertices, sums);
-        check(sums.empty() || std::memcmp(sums.data(), o.vertexNormals.data(), sums.size() * sizeof(Vec3)) == 0);
+    if (o.asset.vertexCount <= 2000) {
+        std::vector<Vec3> faceNormals(size_t(o.asset.faceCount)), sums(size_t(o.asset.vertexCount));
+        faceNormalPass(o.asset.vertices, o.asset.faces, faceNormals, sums);
+        sharedPositionNormalsReference(o.asset.vertices, sums);
+        check(sums.empty() || std::memcmp(sums.data(), o.asset.vertexNormals.data(), sums.size() * sizeof(Vec3)) == 0);
     }
 }
 

@@ -88,35 +88,35 @@ bool powerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
 // What the renderer takes for granted about a set-up object.
 void checkObject(const Object& o) {
-    if (o.vertices.size() != size_t(o.vertexCount) && !o.isDummy) __builtin_trap();
-    if (o.faces.size() < size_t(o.faceCount) * 3) __builtin_trap();
-    for (int32_t i : o.faces)
-        if (i < 0 || i >= o.vertexCount) __builtin_trap();
-    if (o.edgeCount != int32_t(o.edges.size())) __builtin_trap();
-    for (const EdgeEntry& e : o.edges)
-        if (e.face >= o.faceCount || (e.other < OpenEdgeMark && e.other >= o.faceCount)) __builtin_trap();
-    if (o.frameCount != int32_t(o.vertexFrames.size()) || o.frameCount > MaxVertexFrames) __builtin_trap();
-    for (const auto& frame : o.vertexFrames)
-        if (frame.size() != o.vertices.size()) __builtin_trap();
-    if (o.flex) {
-        const FlexBody& b = o.flexBody;
+    if (o.asset.vertices.size() != size_t(o.asset.vertexCount) && !o.asset.isDummy) __builtin_trap();
+    if (o.asset.faces.size() < size_t(o.asset.faceCount) * 3) __builtin_trap();
+    for (int32_t i : o.asset.faces)
+        if (i < 0 || i >= o.asset.vertexCount) __builtin_trap();
+    if (o.derived.edgeCount != int32_t(o.derived.edges.size())) __builtin_trap();
+    for (const EdgeEntry& e : o.derived.edges)
+        if (e.face >= o.asset.faceCount || (e.other < OpenEdgeMark && e.other >= o.asset.faceCount)) __builtin_trap();
+    if (o.frames.count != int32_t(o.frames.positions.size()) || o.frames.count > MaxVertexFrames) __builtin_trap();
+    for (const auto& frame : o.frames.positions)
+        if (frame.size() != o.asset.vertices.size()) __builtin_trap();
+    if (o.effects.flex.on) {
+        const FlexBody& b = o.derived.flexBody;
         if (b.controlEdgeCount <= 0 || b.edgeCorners.size() != size_t(b.controlEdgeCount) * 2) __builtin_trap();
         if (b.faceCurves.size() != size_t(b.controlFaceCount)) __builtin_trap();
-        if (o.vertexCount != b.subdivisions * b.controlEdgeCount) __builtin_trap();
-        if (o.faceCount != (3 * b.subdivisions - 5) * b.controlFaceCount) __builtin_trap();
+        if (o.asset.vertexCount != b.subdivisions * b.controlEdgeCount) __builtin_trap();
+        if (o.asset.faceCount != (3 * b.subdivisions - 5) * b.controlFaceCount) __builtin_trap();
         if (b.subdivisions < MinFlexSubdivisions || b.subdivisions > MaxFlexSubdivisions || b.subdivisions % 2 == 0)
             __builtin_trap();
         for (int32_t c : b.edgeCorners)
             if (c < 0 || c >= b.controlPointCount) __builtin_trap();
-        if (o.furMapped && (o.furHistory.empty() || o.furHistory.size() > size_t(MaxVertexFrames))) __builtin_trap();
+        if (o.effects.fur.on && (o.derived.furHistory.empty() || o.derived.furHistory.size() > size_t(MaxVertexFrames))) __builtin_trap();
     }
-    for (const auto& snapshot : o.furHistory)
-        if (snapshot.size() != o.vertices.size()) __builtin_trap();
-    if (o.bumpMapped && (o.texCoords2.size() != o.vertices.size() * 2 || o.sTangents.size() != o.vertices.size()))
+    for (const auto& snapshot : o.derived.furHistory)
+        if (snapshot.size() != o.asset.vertices.size()) __builtin_trap();
+    if (o.effects.bump.on && (o.derived.texCoords2.size() != o.asset.vertices.size() * 2 || o.derived.sTangents.size() != o.asset.vertices.size()))
         __builtin_trap();
-    if (!o.bumpPicture.empty() &&
-        (!powerOfTwo(o.bumpPictureWidth) || !powerOfTwo(o.bumpPictureHeight) || o.bumpPictureWidth > 64 ||
-         o.bumpPictureHeight > 64 || o.bumpPicture.size() != size_t(o.bumpPictureWidth) * size_t(o.bumpPictureHeight) * 4))
+    if (!o.effects.bump.picture.empty() &&
+        (!powerOfTwo(o.effects.bump.pictureWidth) || !powerOfTwo(o.effects.bump.pictureHeight) || o.effects.bump.pictureWidth > 64 ||
+         o.effects.bump.pictureHeight > 64 || o.effects.bump.picture.size() != size_t(o.effects.bump.pictureWidth) * size_t(o.effects.bump.pictureHeight) * 4))
         __builtin_trap();
 }
 
@@ -143,8 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A terrain object's arrays are capacities the terrain drawing fills, not a mesh.
     for (const LodTerrain& t : TerrainList) {
         const Object& o = SceneList.at(size_t(t.sceneIndex)).objects.at(size_t(t.objectIndex));
-        if (o.vertices.size() != size_t(t.vertexCapacity) || o.faces.size() != size_t(t.faceCapacity) * 3 ||
-            o.vertexCount != 0 || o.faceCount != 0 || t.heights.size() != size_t(t.width) * size_t(t.height))
+        if (o.asset.vertices.size() != size_t(t.vertexCapacity) || o.asset.faces.size() != size_t(t.faceCapacity) * 3 ||
+            o.asset.vertexCount != 0 || o.asset.faceCount != 0 || t.heights.size() != size_t(t.width) * size_t(t.height))
             __builtin_trap();
     }
     for (size_t i = 0; i < SceneList.size(); ++i) {

@@ -9,8 +9,8 @@ namespace {
 
 Object dummyObject() {
     Object o;
-    o.name = chunk3ds::DummyName;
-    o.isDummy = true;
+    o.asset.name = chunk3ds::DummyName;
+    o.asset.isDummy = true;
     o.lastFrame.visible = false;  // never drawn
     return o;
 }
@@ -28,8 +28,8 @@ std::string parentFromOrder(const LoadState& s, uint16_t parent) {
     for (size_t step = 0; step < objects.size(); ++step) {
         const int32_t k = findObject(*s.scene, t);
         if (k < 0) return {};
-        if (objects[size_t(k)].parentId == parent) return objects[size_t(k)].parentName;
-        t = objects[size_t(k)].parentName;
+        if (objects[size_t(k)].asset.parentId == parent) return objects[size_t(k)].asset.parentName;
+        t = objects[size_t(k)].asset.parentName;
     }
     return {};
 }
@@ -50,8 +50,8 @@ void readNodeHeader(LoadState& s, const Chunk& c) {
     s.headerObject = findObject(*s.scene, name);
     if (s.headerObject < 0) return;
     Object& o = objects[size_t(s.headerObject)];
-    o.parentId = parent;
-    o.parentName = parentFromOrder(s, parent);
+    o.asset.parentId = parent;
+    o.asset.parentName = parentFromOrder(s, parent);
     s.previousParent = parent;
     s.previousName = name;
 }
@@ -62,7 +62,7 @@ void readInstanceName(LoadState& s, const Chunk& c) {
     if (s.headerObject < 0) return;
     ByteReader r = readerAt(s, size_t(c.dataStart()));
     s.currentName = readName(r);
-    s.scene->objects[size_t(s.headerObject)].name = s.currentName;
+    s.scene->objects[size_t(s.headerObject)].asset.name = s.currentName;
     s.previousName = s.currentName;
 }
 
@@ -72,7 +72,7 @@ void readPivot(LoadState& s, const Chunk& c) {
     if (k < 0 || r.left() < 12) return;
     const Vec3 p{r.f32(), r.f32(), r.f32()};
     Object& o = s.scene->objects[size_t(k)];
-    applyPivot(o.meshMatrix, o.meshMatrixInverse, p);
+    applyPivot(o.asset.meshMatrix, o.asset.meshMatrixInverse, p);
 }
 
 void readObjectPart(LoadState& s, const Chunk& c) {
@@ -82,9 +82,9 @@ void readObjectPart(LoadState& s, const Chunk& c) {
     const int32_t k = findObject(*s.scene, s.currentName);
     if (k < 0) return;
     Object& o = s.scene->objects[size_t(k)];
-    if (c.id == chunk3ds::PositionTrack) readVectorTrack(s, c, o.positionTrack);
-    else if (c.id == chunk3ds::ScaleTrack) readVectorTrack(s, c, o.scaleTrack);
-    else if (c.id == chunk3ds::RotationTrack) readRotationTrack(s, c, o.rotationTrack);
+    if (c.id == chunk3ds::PositionTrack) readVectorTrack(s, c, o.asset.positionTrack);
+    else if (c.id == chunk3ds::ScaleTrack) readVectorTrack(s, c, o.asset.scaleTrack);
+    else if (c.id == chunk3ds::RotationTrack) readRotationTrack(s, c, o.asset.rotationTrack);
 }
 
 void readCameraPart(LoadState& s, const Chunk& c, bool target) {

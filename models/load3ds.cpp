@@ -25,10 +25,14 @@ std::string readName(ByteReader& r) {
 
 namespace {
 
+const std::string& recordName(const Object& o) { return o.asset.name; }
+const std::string& recordName(const Camera& c) { return c.name; }
+const std::string& recordName(const Light& l) { return l.name; }
+
 template <typename Record>
 int32_t findByName(const std::vector<Record>& records, const std::string& name) {
     for (size_t i = 0; i < records.size(); ++i)
-        if (records[i].name == name) return int32_t(i);
+        if (recordName(records[i]) == name) return int32_t(i);
     return -1;
 }
 

@@ -22,63 +22,63 @@ Vec3 readVec3(ByteReader& r) {
 
 void readVertices(ByteReader r, Object& o) {
     const size_t n = wholeElements(r, r.u16(), chunk3ds::VertexBytes);
-    o.vertexCount = int32_t(n);
-    o.vertices.resize(n);
-    for (Vec3& v : o.vertices) v = readVec3(r);
+    o.asset.vertexCount = int32_t(n);
+    o.asset.vertices.resize(n);
+    for (Vec3& v : o.asset.vertices) v = readVec3(r);
     // Texture coordinates and normals belong to the vertices: a new vertex list
     // starts them afresh.
-    o.texCoords.assign(2 * n, 0.0f);
-    o.texCoordCount = 0;
-    o.vertexNormals.assign(n, Vec3{});
+    o.asset.texCoords.assign(2 * n, 0.0f);
+    o.asset.texCoordCount = 0;
+    o.asset.vertexNormals.assign(n, Vec3{});
 }
 
 void readFaces(ByteReader r, Object& o) {
     const size_t n = wholeElements(r, r.u16(), chunk3ds::FaceBytes);
-    o.faceCount = int32_t(n);
-    o.faces.resize(3 * n);
-    o.faceFlags.resize(n);
-    o.faceNormals.assign(n, Vec3{});
+    o.asset.faceCount = int32_t(n);
+    o.asset.faces.resize(3 * n);
+    o.asset.faceFlags.resize(n);
+    o.asset.faceNormals.assign(n, Vec3{});
     for (size_t f = 0; f < n; ++f) {
-        for (int k = 0; k < 3; ++k) o.faces[3 * f + size_t(k)] = r.u16();
-        o.faceFlags[f] = r.u16();
+        for (int k = 0; k < 3; ++k) o.asset.faces[3 * f + size_t(k)] = r.u16();
+        o.asset.faceFlags[f] = r.u16();
     }
 }
 
 // (u, -v) from vertex 0 up; entries beyond the vertices, or before any vertex list,
 // have nothing to belong to and are ignored.
 void readTexCoords(ByteReader r, Object& o) {
-    const size_t n = std::min(wholeElements(r, r.u16(), chunk3ds::TexCoordBytes), size_t(o.vertexCount));
+    const size_t n = std::min(wholeElements(r, r.u16(), chunk3ds::TexCoordBytes), size_t(o.asset.vertexCount));
     for (size_t i = 0; i < n; ++i) {
-        o.texCoords[2 * i] = r.f32();
-        o.texCoords[2 * i + 1] = -r.f32();
+        o.asset.texCoords[2 * i] = r.f32();
+        o.asset.texCoords[2 * i + 1] = -r.f32();
     }
-    o.texCoordCount = int32_t(n);
+    o.asset.texCoordCount = int32_t(n);
 }
 
 void readLocalAxes(ByteReader r, Object& o) {
     if (r.left() < chunk3ds::LocalAxesBytes) return;
     const Vec3 xAxis = readVec3(r), yAxis = readVec3(r), zAxis = readVec3(r), origin = readVec3(r);
-    o.pivot = {-origin.x, -origin.y, -origin.z};
-    o.meshMatrix = rowScaledInverse(axesMatrix(xAxis, yAxis, zAxis));
-    o.meshMatrixInverse = affineInverse(o.meshMatrix);
+    o.asset.pivot = {-origin.x, -origin.y, -origin.z};
+    o.asset.meshMatrix = rowScaledInverse(axesMatrix(xAxis, yAxis, zAxis));
+    o.asset.meshMatrixInverse = affineInverse(o.asset.meshMatrix);
 }
 
 }  // namespace
 
 int32_t dropFacesOutsideVertices(Object& o) {
     size_t kept = 0;
-    for (size_t f = 0; f < size_t(o.faceCount); ++f) {
-        const int32_t* c = &o.faces[3 * f];
-        if (c[0] >= o.vertexCount || c[1] >= o.vertexCount || c[2] >= o.vertexCount) continue;
-        std::copy(c, c + 3, &o.faces[3 * kept]);
-        o.faceFlags[kept] = o.faceFlags[f];
+    for (size_t f = 0; f < size_t(o.asset.faceCount); ++f) {
+        const int32_t* c = &o.asset.faces[3 * f];
+        if (c[0] >= o.asset.vertexCount || c[1] >= o.asset.vertexCount || c[2] >= o.asset.vertexCount) continue;
+        std::copy(c, c + 3, &o.asset.faces[3 * kept]);
+        o.asset.faceFlags[kept] = o.asset.faceFlags[f];
         ++kept;
     }
-    const int32_t dropped = o.faceCount - int32_t(kept);
-    o.faceCount = int32_t(kept);
-    o.faces.resize(3 * kept);
-    o.faceFlags.resize(kept);
-    o.faceNormals.resize(kept);
+    const int32_t dropped = o.asset.faceCount - int32_t(kept);
+    o.asset.faceCount = int32_t(kept);
+    o.asset.faces.resize(3 * kept);
+    o.asset.faceFlags.resize(kept);
+    o.asset.faceNormals.resize(kept);
     return dropped;
 }
 
@@ -86,7 +86,7 @@ void readMesh(LoadState& s, const Chunk& mesh, const std::string& name) {
     std::vector<Object>& objects = s.scene->objects;
     objects.emplace_back();
     Object& o = objects.back();
-    o.name = name;
+    o.asset.name = name;
     // The parts follow the mesh header up to the first chunk that is not one.
     ChunkWalk w = walkToEnd(s, mesh.dataStart());
     Chunk c;

@@ -99,21 +99,21 @@ void sharedPositionNormalsReference(std::span<const Vec3> vertices, std::span<Ve
 }
 
 void computeObjectNormals(Object& o) {
-    faceNormalPass(o.vertices, o.faces, o.faceNormals, o.vertexNormals);
-    sharedPositionNormals(o.vertices, o.vertexNormals);
+    faceNormalPass(o.asset.vertices, o.asset.faces, o.asset.faceNormals, o.asset.vertexNormals);
+    sharedPositionNormals(o.asset.vertices, o.asset.vertexNormals);
 }
 
 void computeObjectBounds(Object& o) {
-    o.hasBounds = o.vertexCount > 0;
-    if (!o.hasBounds) {
-        o.boundingCorners = {};
+    o.asset.hasBounds = o.asset.vertexCount > 0;
+    if (!o.asset.hasBounds) {
+        o.asset.boundingCorners = {};
         return;
     }
     // Start from the widest floats, so meshes far from the origin get their real box;
     // NaN coordinates compare false and never move it.
     constexpr float Big = std::numeric_limits<float>::max();
     Vec3 lo{Big, Big, Big}, hi{-Big, -Big, -Big};
-    for (const Vec3& v : o.vertices) {
+    for (const Vec3& v : o.asset.vertices) {
         if (v.x < lo.x) lo.x = v.x;
         if (v.y < lo.y) lo.y = v.y;
         if (v.z < lo.z) lo.z = v.z;
@@ -121,5 +121,5 @@ void computeObjectBounds(Object& o) {
         if (v.y > hi.y) hi.y = v.y;
         if (v.z > hi.z) hi.z = v.z;
     }
-    o.boundingCorners = boxCorners(lo, hi);
+    o.asset.boundingCorners = boxCorners(lo, hi);
 }

@@ -96,8 +96,8 @@ void refractionPasses(const Object& o) {
     const float s = o.lastFrame.refractShift[0], t = o.lastFrame.refractShift[1];
     const Pass passes[4] = {{1.0f, 0.5f, 0.5f, s, 0}, {0.0f, 0.5f, 0.5f, -s, 0},
                             {0.5f, 1.0f, 0.5f, 0, t}, {0.5f, 0.0f, 0.5f, 0, -t}};
-    const size_t n = size_t(o.vertexCount) * 2;
-    if (o.texCoords.size() < n) return;
+    const size_t n = size_t(o.asset.vertexCount) * 2;
+    if (o.asset.texCoords.size() < n) return;
     // The coordinate pointer changes between passes: the arrays must not stay locked.
     unlockObjectArrays();
     glDepthMask(GL_FALSE);
@@ -107,13 +107,13 @@ void refractionPasses(const Object& o) {
     glTexCoordPointer(2, GL_FLOAT, 0, g_shifted.data());
     for (const Pass& p : passes) {
         for (size_t i = 0; i < n; i += 2) {
-            g_shifted[i] = o.texCoords[i] + p.ds;
-            g_shifted[i + 1] = o.texCoords[i + 1] + p.dt;
+            g_shifted[i] = o.asset.texCoords[i] + p.ds;
+            g_shifted[i + 1] = o.asset.texCoords[i + 1] + p.dt;
         }
         glColor4f(p.r, p.g, p.b, 1.0f);
         drawObjectElements(o);
     }
-    glTexCoordPointer(2, GL_FLOAT, 0, o.texCoords.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, o.asset.texCoords.data());
     blendOffDepthOn();
 }
 
@@ -121,7 +121,7 @@ void drawDot3(Object& o, const ObjectDrawState& state) {
     const Fog fog(state);
     // Drawing with a colour array leaves the current colour undefined.
     const GLfloat* colour = state.current.data();
-    const bool refract = o.refractMapped;
+    const bool refract = o.effects.refract.on;
     glDisable(GL_LIGHTING);
     fog.scale(0.5f);
 
@@ -133,7 +133,7 @@ void drawDot3(Object& o, const ObjectDrawState& state) {
     useUnit(0);
     Combiner unit0;
     unit0.mode = GLint(state.known.textureEnv);
-    const bool colours = !refract && o.lastFrame.bumpColours.size() >= size_t(o.vertexCount);
+    const bool colours = !refract && o.lastFrame.bumpColours.size() >= size_t(o.asset.vertexCount);
     if (colours) {
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(3, GL_FLOAT, 0, o.lastFrame.bumpColours.data());
@@ -141,17 +141,17 @@ void drawDot3(Object& o, const ObjectDrawState& state) {
         // Refraction: a fixed light direction, tilted by the passes below.
         glColor4f(0.5f, 0.5f, refract ? 0.7f : 1.0f, 1.0f);
     }
-    setObjectArrays(o, refract ? TexCoordChoice::Secondary : TexCoordChoice::Primary);
+    setObjectArrays(o, *state.positions, refract ? TexCoordChoice::Secondary : TexCoordChoice::Primary);
 
-    glBindTexture(GL_TEXTURE_2D, o.bumpTexture);
+    glBindTexture(GL_TEXTURE_2D, o.effects.bump.texture);
     combine(GL_DOT3_RGB_ARB, GL_TEXTURE, GL_PRIMARY_COLOR_ARB);
 
     useUnit(1);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, refract ? o.refractTexture : o.textured ? state.baseTexture : o.bumpTexture);
+    glBindTexture(GL_TEXTURE_2D, refract ? o.effects.refract.texture : o.effects.textureMap.on ? state.baseTexture : o.effects.bump.texture);
     combine(GL_MODULATE, GL_PREVIOUS_ARB, GL_TEXTURE);
     // An animated height picture comes out darker from the averaging.
-    if (!o.bumpPicture.empty()) glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
+    if (!o.effects.bump.picture.empty()) glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
     drawObjectElements(o);
     if (refract) refractionPasses(o);
 
@@ -165,7 +165,7 @@ void drawDot3(Object& o, const ObjectDrawState& state) {
     fog.restore();
 
     // The lighting on top of the bumps.
-    if (!refract || (o.refractTextureEnv != GL_REPLACE && !o.textured)) {
+    if (!refract || (o.effects.refract.env != GL_REPLACE && !o.effects.textureMap.on)) {
         glEnable(GL_LIGHTING);
         glDisable(GL_TEXTURE_2D);
         multiplyBlend();
@@ -173,7 +173,7 @@ void drawDot3(Object& o, const ObjectDrawState& state) {
         drawObjectElements(o);
         glEnable(GL_TEXTURE_2D);
         blendOffDepthOn();
-    } else if (o.textured) {
+    } else if (o.effects.textureMap.on) {
         glEnable(GL_LIGHTING);
         multiplyBlend();
         glDepthMask(GL_FALSE);
@@ -188,7 +188,7 @@ void drawDot3(Object& o, const ObjectDrawState& state) {
 // Blending for the first emboss pass: none, or multiplied onto what refracting
 // objects have behind them.
 void embossBlend(const Object& o) {
-    if (o.refractMapped)
+    if (o.effects.refract.on)
         multiplyBlend();
     else
         glDisable(GL_BLEND);
@@ -201,7 +201,7 @@ void embossTexturePass(const Object& o, const ObjectDrawState& state, const Fog&
     multiplyBlend();
     glDepthMask(GL_FALSE);
     bindWithMode(state.baseTexture, state.baseTextureEnv);
-    setObjectArrays(o, TexCoordChoice::Primary);
+    setObjectArrays(o, *state.positions, TexCoordChoice::Primary);
     drawObjectElements(o);
     fog.restore();
 }
@@ -210,18 +210,18 @@ void drawEmbossPasses(Object& o, const ObjectDrawState& state) {
     const Fog fog(state);
     glDisable(GL_LIGHTING);
     embossBlend(o);
-    bindWithMode(o.bumpTexture, GL_REPLACE);
-    setObjectArrays(o, TexCoordChoice::Primary);
+    bindWithMode(o.effects.bump.texture, GL_REPLACE);
+    setObjectArrays(o, *state.positions, TexCoordChoice::Primary);
     drawObjectElements(o);
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glDepthMask(GL_FALSE);
-    bindWithMode(o.bumpTexture2, GL_REPLACE);
-    setObjectArrays(o, TexCoordChoice::Secondary);
+    bindWithMode(o.effects.bump.texture2, GL_REPLACE);
+    setObjectArrays(o, *state.positions, TexCoordChoice::Secondary);
     drawObjectElements(o);
 
-    if (o.textured && !o.glossMapped) embossTexturePass(o, state, fog, 0.25f);
+    if (o.effects.textureMap.on && !o.effects.glossMap.on) embossTexturePass(o, state, fog, 0.25f);
     blendOffDepthOn();
 }
 
@@ -234,12 +234,12 @@ void drawEmbossOnePass(Object& o, const ObjectDrawState& state) {
     const Combiner unit1;
     setObjectCoordinates(o, TexCoordChoice::Secondary);
     useUnit(0);
-    bindWithMode(o.bumpTexture, GL_REPLACE);
-    setObjectArrays(o, TexCoordChoice::Primary);
+    bindWithMode(o.effects.bump.texture, GL_REPLACE);
+    setObjectArrays(o, *state.positions, TexCoordChoice::Primary);
 
     useUnit(1);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, o.bumpTexture2);
+    glBindTexture(GL_TEXTURE_2D, o.effects.bump.texture2);
     if (GlCaps.add && !GlCaps.combine)
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
     else
@@ -252,10 +252,10 @@ void drawEmbossOnePass(Object& o, const ObjectDrawState& state) {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     useUnit(0);
 
-    if (o.textured && !o.glossMapped) {
+    if (o.effects.textureMap.on && !o.effects.glossMap.on) {
         embossTexturePass(o, state, fog, 0.5f);
         blendOffDepthOn();
-    } else if (o.refractMapped) {
+    } else if (o.effects.refract.on) {
         glDisable(GL_BLEND);
     }
 }

@@ -13,13 +13,13 @@ namespace {
 std::vector<uint8_t> g_picture;
 
 void refreshBumpPicture(Object& o, int32_t frame, bool dot3) {
-    const int32_t w = o.bumpPictureWidth, h = o.bumpPictureHeight;
-    if (o.bumpPicture.empty() || w <= 0 || h <= 0) return;
-    animateBumpPicture(o.bumpPicture, w, h, frame, g_picture);
-    uploadImage(g_picture.data(), w, h, o.bumpTexture);
+    const int32_t w = o.effects.bump.pictureWidth, h = o.effects.bump.pictureHeight;
+    if (o.effects.bump.picture.empty() || w <= 0 || h <= 0) return;
+    animateBumpPicture(o.effects.bump.picture, w, h, frame, g_picture);
+    uploadImage(g_picture.data(), w, h, o.effects.bump.texture);
     if (dot3) return;
     invertPictureColours(g_picture);
-    uploadImage(g_picture.data(), w, h, o.bumpTexture2);
+    uploadImage(g_picture.data(), w, h, o.effects.bump.texture2);
 }
 }  // namespace
 
@@ -38,25 +38,25 @@ Vec3 bumpLightSum(const Vec3& v, const Vec3& n, int32_t lightCount, const LightT
 
 Vec3 dot3Colour(const Vec3& l) { return {0.5f * (1.0f + l.x), 0.5f * (1.0f + l.y), 0.5f * (1.0f + l.z)}; }
 
-void computeBumpVectors(Object& o, int32_t frame, int32_t lightCount, const LightTable& lights) {
+void computeBumpVectors(Object& o, const std::vector<Vec3>& positions, int32_t frame, int32_t lightCount, const LightTable& lights) {
     const bool dot3 = GlCaps.dot3;
     refreshBumpPicture(o, frame, dot3);
-    const size_t n = std::min(size_t(std::max(o.vertexCount, 0)), o.vertices.size());
-    auto normal = [&](size_t i) { return i < o.vertexNormals.size() ? o.vertexNormals[i] : Vec3{}; };
+    const size_t n = std::min(size_t(std::max(o.asset.vertexCount, 0)), positions.size());
+    auto normal = [&](size_t i) { return i < o.asset.vertexNormals.size() ? o.asset.vertexNormals[i] : Vec3{}; };
     if (dot3) {
         o.lastFrame.bumpColours.resize(n);
         for (size_t i = 0; i < n; ++i)
-            o.lastFrame.bumpColours[i] = dot3Colour(bumpLightSum(o.vertices[i], normal(i), lightCount, lights, false));
+            o.lastFrame.bumpColours[i] = dot3Colour(bumpLightSum(positions[i], normal(i), lightCount, lights, false));
         return;
     }
-    if (o.texCoords2.size() < n * 2) o.texCoords2.resize(n * 2, 0.0f);
+    if (o.derived.texCoords2.size() < n * 2) o.derived.texCoords2.resize(n * 2, 0.0f);
     for (size_t i = 0; i < n; ++i) {
-        const Vec3 l = bumpLightSum(o.vertices[i], normal(i), lightCount, lights, true);
-        const Vec3 s = i < o.sTangents.size() ? o.sTangents[i] : Vec3{};
-        const Vec3 t = i < o.tTangents.size() ? o.tTangents[i] : Vec3{};
-        const float u = i * 2 + 1 < o.texCoords.size() ? o.texCoords[i * 2] : 0.0f;
-        const float w = i * 2 + 1 < o.texCoords.size() ? o.texCoords[i * 2 + 1] : 0.0f;
-        o.texCoords2[i * 2] = u + EmbossShift * vec3Dot(s, l);
-        o.texCoords2[i * 2 + 1] = w + EmbossShift * vec3Dot(t, l);
+        const Vec3 l = bumpLightSum(positions[i], normal(i), lightCount, lights, true);
+        const Vec3 s = i < o.derived.sTangents.size() ? o.derived.sTangents[i] : Vec3{};
+        const Vec3 t = i < o.derived.tTangents.size() ? o.derived.tTangents[i] : Vec3{};
+        const float u = i * 2 + 1 < o.asset.texCoords.size() ? o.asset.texCoords[i * 2] : 0.0f;
+        const float w = i * 2 + 1 < o.asset.texCoords.size() ? o.asset.texCoords[i * 2 + 1] : 0.0f;
+        o.derived.texCoords2[i * 2] = u + EmbossShift * vec3Dot(s, l);
+        o.derived.texCoords2[i * 2 + 1] = w + EmbossShift * vec3Dot(t, l);
     }
 }

@@ -19,6 +19,7 @@ Vec3 bumpLightSum(const Vec3& v, const Vec3& normal, int32_t lightCount, const L
 // The DOT3 colour of a light direction: 0.5 x (1 + L) per component.
 Vec3 dot3Colour(const Vec3& light);
 
-// Fills bumpColours (DOT3) or texCoords2 (emboss) for the current capabilities and
+// Fills bumpColours (DOT3) or texCoords2 (emboss) for the vertices at `positions`
+// (the object's, or a fur shell's snapshot) for the current capabilities and
 // refreshes the animated bump picture into the bump textures.
-void computeBumpVectors(Object& object, int32_t frame, int32_t lightCount, const LightTable& lights);
+void computeBumpVectors(Object& object, const std::vector<Vec3>& positions, int32_t frame, int32_t lightCount, const LightTable& lights);

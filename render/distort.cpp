@@ -17,31 +17,31 @@ Vec3 toF(const D3& v) { return {float(v.x), float(v.y), float(v.z)}; }
 // The rest frame's normals, or null when frame 0 carries none of the right count
 // (MORPH keeps positions only).
 const std::vector<Vec3>* restNormals(const Object& o) {
-    if (o.normalFrames.empty() || o.normalFrames[0].size() != o.vertices.size() ||
-        o.vertexNormals.size() != o.vertices.size())
+    if (o.frames.normals.empty() || o.frames.normals[0].size() != o.asset.vertices.size() ||
+        o.asset.vertexNormals.size() != o.asset.vertices.size())
         return nullptr;
-    return &o.normalFrames[0];
+    return &o.frames.normals[0];
 }
 
 // Box corners and, for shadow casters, face normals from the new positions.
 void finishDeformation(Object& o) {
-    if (!o.vertices.empty()) {
+    if (!o.asset.vertices.empty()) {
         constexpr float Big = std::numeric_limits<float>::max();
         Vec3 lo{Big, Big, Big}, hi{-Big, -Big, -Big};
-        for (const Vec3& v : o.vertices) {
+        for (const Vec3& v : o.asset.vertices) {
             lo = {std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z)};
             hi = {std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z)};
         }
-        o.boundingCorners = boxCorners(lo, hi);
+        o.asset.boundingCorners = boxCorners(lo, hi);
     }
-    if (!o.castsShadow) return;
-    const size_t n = o.vertices.size();
-    const size_t faces = std::min(o.faces.size() / 3, o.faceNormals.size());
+    if (!o.effects.castsShadow) return;
+    const size_t n = o.asset.vertices.size();
+    const size_t faces = std::min(o.asset.faces.size() / 3, o.asset.faceNormals.size());
     for (size_t f = 0; f < faces; ++f) {
-        const int32_t a = o.faces[f * 3], b = o.faces[f * 3 + 1], c = o.faces[f * 3 + 2];
+        const int32_t a = o.asset.faces[f * 3], b = o.asset.faces[f * 3 + 1], c = o.asset.faces[f * 3 + 2];
         if (a < 0 || b < 0 || c < 0 || size_t(a) >= n || size_t(b) >= n || size_t(c) >= n) continue;
-        const Vec3& c0 = o.vertices[size_t(a)];
-        o.faceNormals[f] = vec3Cross(o.vertices[size_t(b)] - c0, o.vertices[size_t(c)] - c0);
+        const Vec3& c0 = o.asset.vertices[size_t(a)];
+        o.asset.faceNormals[f] = vec3Cross(o.asset.vertices[size_t(b)] - c0, o.asset.vertices[size_t(c)] - c0);
     }
 }
 
@@ -80,23 +80,23 @@ double notTiny(float v) { return std::fabs(v) < 0.000001f ? 0.000001 : double(v)
 }  // namespace
 
 void storeRestFrame(Object& o) {
-    if (o.frameCount > 0 || !o.vertexFrames.empty()) return;
-    o.vertexFrames.push_back(o.vertices);
-    o.normalFrames.push_back(o.vertexNormals);
-    o.frameCount = 1;
+    if (o.frames.count > 0 || !o.frames.positions.empty()) return;
+    o.frames.positions.push_back(o.asset.vertices);
+    o.frames.normals.push_back(o.asset.vertexNormals);
+    o.frames.count = 1;
 }
 
 bool hasUsableRestFrame(const Object& o) {
-    return o.frameCount > 0 && !o.vertexFrames.empty() && !o.vertices.empty() &&
-           o.vertexFrames[0].size() == o.vertices.size();
+    return o.frames.count > 0 && !o.frames.positions.empty() && !o.asset.vertices.empty() &&
+           o.frames.positions[0].size() == o.asset.vertices.size();
 }
 
-bool canDistort(const Object& o) { return !o.isDummy && o.lastFrame.visible && hasUsableRestFrame(o); }
+bool canDistort(const Object& o) { return !o.asset.isDummy && o.lastFrame.visible && hasUsableRestFrame(o); }
 
 void restoreRestFrame(Object& o) {
     if (!hasUsableRestFrame(o)) return;
-    o.vertices = o.vertexFrames[0];
-    if (const std::vector<Vec3>* n = restNormals(o)) o.vertexNormals = *n;
+    o.asset.vertices = o.frames.positions[0];
+    if (const std::vector<Vec3>* n = restNormals(o)) o.asset.vertexNormals = *n;
     finishDeformation(o);
 }
 
@@ -104,18 +104,18 @@ void bendObject(Object& o, float a, float b, float c) {
     if (!canDistort(o)) return;
     const double da = notTiny(a), db = notTiny(b), dc = notTiny(c);
     const double ra = 1.0 / da, rb = 1.0 / db, rc = 1.0 / dc;
-    const std::vector<Vec3>& rest = o.vertexFrames[0];
+    const std::vector<Vec3>& rest = o.frames.positions[0];
     const std::vector<Vec3>* normals = restNormals(o);
-    const D3 pivot = toD(o.pivot);
+    const D3 pivot = toD(o.asset.pivot);
     for (size_t i = 0; i < rest.size(); ++i) {
         const D3 p{rest[i].x + pivot.x, rest[i].y + pivot.y, rest[i].z + pivot.z};
         BendAngles k;
         const D3 q = bendPoint(p, da, db, dc, ra, rb, rc, &k, nullptr);
-        o.vertices[i] = toF({q.x - pivot.x, q.y - pivot.y, q.z - pivot.z});
+        o.asset.vertices[i] = toF({q.x - pivot.x, q.y - pivot.y, q.z - pivot.z});
         if (normals) {
             const D3 n = toD((*normals)[i]);
             const D3 n3 = bendPoint(n, da, db, dc, ra, rb, rc, nullptr, &k);
-            o.vertexNormals[i] = toF({(n.x + n3.x) * 0.5, (n.y + n3.y) * 0.5, (n.z + n3.z) * 0.5});
+            o.asset.vertexNormals[i] = toF({(n.x + n3.x) * 0.5, (n.y + n3.y) * 0.5, (n.z + n3.z) * 0.5});
         }
     }
     finishDeformation(o);
@@ -123,9 +123,9 @@ void bendObject(Object& o, float a, float b, float c) {
 
 void twistObject(Object& o, float t1, float t2, float t3, float k1, float k2, float k3) {
     if (!canDistort(o)) return;
-    const std::vector<Vec3>& rest = o.vertexFrames[0];
+    const std::vector<Vec3>& rest = o.frames.positions[0];
     const std::vector<Vec3>* normals = restNormals(o);
-    const D3 pivot = toD(o.pivot);
+    const D3 pivot = toD(o.asset.pivot);
     for (size_t i = 0; i < rest.size(); ++i) {
         const D3 p{rest[i].x + pivot.x, rest[i].y + pivot.y, rest[i].z + pivot.z};
         const double fx = 1.0 + k1 * std::fabs(p.x), fy = 1.0 + k2 * std::fabs(p.y), fz = 1.0 + k3 * std::fabs(p.z);
@@ -147,23 +147,23 @@ void twistObject(Object& o, float t1, float t2, float t3, float k1, float k2, fl
         const double ax = t1 * q.x, sx = std::sin(ax), cx = std::cos(ax);
         q = {q.x, q.y * cx - q.z * sx, q.y * sx + q.z * cx};
         n = {n.x, n.y * cx - n.z * sx, n.y * sx + n.z * cx};
-        o.vertices[i] = toF({q.x - pivot.x, q.y - pivot.y, q.z - pivot.z});
-        if (normals) o.vertexNormals[i] = toF(n);
+        o.asset.vertices[i] = toF({q.x - pivot.x, q.y - pivot.y, q.z - pivot.z});
+        if (normals) o.asset.vertexNormals[i] = toF(n);
     }
     finishDeformation(o);
 }
 
 void scaleByAngles(Object& o, float q1, float q2, float q3, float k1, float k2, float k3, float amount) {
     if (!canDistort(o)) return;
-    const std::vector<Vec3>& rest = o.vertexFrames[0];
-    const D3 pivot = toD(o.pivot);
+    const std::vector<Vec3>& rest = o.frames.positions[0];
+    const D3 pivot = toD(o.asset.pivot);
     for (size_t i = 0; i < rest.size(); ++i) {
         const D3 p{rest[i].x + pivot.x, rest[i].y + pivot.y, rest[i].z + pivot.z};
         const double s = double(amount) * (3.0 - std::cos(k3 * std::atan2(p.x, p.y) + q1) -
                                            std::cos(k2 * std::atan2(p.x, p.z) + q2) -
                                            std::cos(k1 * std::atan2(p.y, p.z) + q3)) +
                          1.0;
-        o.vertices[i] = toF({p.x * s - pivot.x, p.y * s - pivot.y, p.z * s - pivot.z});
+        o.asset.vertices[i] = toF({p.x * s - pivot.x, p.y * s - pivot.y, p.z * s - pivot.z});
     }
     finishDeformation(o);
 }

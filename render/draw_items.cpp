@@ -3,8 +3,6 @@
 
 #include <GL/gl.h>
 
-#include <utility>
-
 #include "render/object_renderer.h"
 #include "render/scene.h"
 
@@ -16,12 +14,7 @@ void drawItem(Object& o, const FrameView& view, const DrawItem& item) {
     }
     glPushMatrix();
     glLoadMatrixf(item.modelview.m);
-    // A snapshot stands in for the vertices while the shell is drawn; the ring gets
-    // it back unchanged.
-    const bool snapshot = item.vertexSnapshot >= 0 && size_t(item.vertexSnapshot) < o.furHistory.size();
-    if (snapshot) std::swap(o.vertices, o.furHistory[size_t(item.vertexSnapshot)]);
     drawObject(o, view, item);
-    if (snapshot) std::swap(o.vertices, o.furHistory[size_t(item.vertexSnapshot)]);
     glPopMatrix();
     if (item.tiled) {
         glMatrixMode(GL_TEXTURE);

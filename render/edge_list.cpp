@@ -211,13 +211,13 @@ EdgeListStatus findEdges(const Vec3* positions, int32_t vertexCount, const int32
 }
 
 EdgeListStatus buildEdgeList(Object& object) {
-    object.edges.clear();
-    object.edgeCount = 0;
-    if (object.isDummy) return EdgeListStatus::Built;
-    int32_t vertexCount = std::min<int32_t>(object.vertexCount, int32_t(object.vertices.size()));
-    int32_t faceCount = std::min<int32_t>(object.faceCount, int32_t(object.faces.size() / 3));
-    EdgeListStatus status = findEdges(object.vertices.data(), vertexCount, object.faces.data(), faceCount, object.edges);
-    object.edges.shrink_to_fit();
-    object.edgeCount = int32_t(object.edges.size());
+    object.derived.edges.clear();
+    object.derived.edgeCount = 0;
+    if (object.asset.isDummy) return EdgeListStatus::Built;
+    int32_t vertexCount = std::min<int32_t>(object.asset.vertexCount, int32_t(object.asset.vertices.size()));
+    int32_t faceCount = std::min<int32_t>(object.asset.faceCount, int32_t(object.asset.faces.size() / 3));
+    EdgeListStatus status = findEdges(object.asset.vertices.data(), vertexCount, object.asset.faces.data(), faceCount, object.derived.edges);
+    object.derived.edges.shrink_to_fit();
+    object.derived.edgeCount = int32_t(object.derived.edges.size());
     return status;
 }

@@ -32,7 +32,7 @@ float boxNormalAxis(float p, float r, float lo, float hi) {
 
 // Returns true once the table is full.
 bool boxContacts(const std::vector<Vec3>& points, float r, const Object& other, int32_t c, ContactTable& t) {
-    const Vec3 lo = other.boundingCorners[0], hi = other.boundingCorners[7];
+    const Vec3 lo = other.asset.boundingCorners[0], hi = other.asset.boundingCorners[7];
     for (size_t i = 0; i < points.size(); ++i) {
         const Vec3& p = points[i];
         if (!sphereInBox(p, r, lo, hi)) continue;
@@ -48,13 +48,13 @@ bool boxContacts(const std::vector<Vec3>& points, float r, const Object& other, 
 // by `margin` along their normals. Returns true once the table is full.
 bool pointContacts(const std::vector<Vec3>& points, float r, float margin, bool self, const Object& other, int32_t c,
                    ContactTable& t) {
-    const bool flexPartner = other.flex;
-    const size_t partners = flexPartner ? other.flexBody.live.points.size()
-                                        : std::min(other.vertices.size(), size_t(std::max(other.vertexCount, 0)));
-    const float limit = flexPartner ? r + other.flexBody.radius : r + margin;
+    const bool flexPartner = other.effects.flex.on;
+    const size_t partners = flexPartner ? other.derived.flexBody.live.points.size()
+                                        : std::min(other.asset.vertices.size(), size_t(std::max(other.asset.vertexCount, 0)));
+    const float limit = flexPartner ? r + other.derived.flexBody.radius : r + margin;
     const float limitSquared = limit * limit;
     const bool prefilter = partners >= size_t(FlexPrefilterPoints);
-    const Vec3 lo = other.boundingCorners[0], hi = other.boundingCorners[7];
+    const Vec3 lo = other.asset.boundingCorners[0], hi = other.asset.boundingCorners[7];
     const size_t last = self && !points.empty() ? points.size() - 1 : points.size();
     for (size_t i = 0; i < last; ++i) {
         const Vec3& p = points[i];
@@ -62,10 +62,10 @@ bool pointContacts(const std::vector<Vec3>& points, float r, float margin, bool 
         for (size_t j = self ? i + 1 : 0; j < partners; ++j) {
             Vec3 q;
             if (flexPartner) {
-                q = other.flexBody.live.points[j];
+                q = other.derived.flexBody.live.points[j];
             } else {
-                const Vec3 n = j < other.vertexNormals.size() ? other.vertexNormals[j] : Vec3{};
-                q = other.vertices[j] - n * margin;
+                const Vec3 n = j < other.asset.vertexNormals.size() ? other.asset.vertexNormals[j] : Vec3{};
+                q = other.asset.vertices[j] - n * margin;
             }
             const Vec3 d = p - q;
             const float d2 = vec3LengthSquared(d);
@@ -94,12 +94,12 @@ bool collisionCandidates(const Scene& scene, int32_t a, int32_t b) {
     if (!validIndex(scene, a) || !validIndex(scene, b)) return false;
     const Object& oa = scene.objects[size_t(a)];
     const Object& ob = scene.objects[size_t(b)];
-    if (oa.flexSettings.noCollision || ob.flexSettings.noCollision || oa.isDummy || ob.isDummy) return false;
+    if (oa.effects.flex.noCollision || ob.effects.flex.noCollision || oa.asset.isDummy || ob.asset.isDummy) return false;
     if (a == b) return true;
     // An object without vertices has no box to touch.
-    if (!oa.hasBounds || !ob.hasBounds) return false;
-    const Vec3 aLo = oa.boundingCorners[0], aHi = oa.boundingCorners[7];
-    const Vec3 bLo = ob.boundingCorners[0], bHi = ob.boundingCorners[7];
+    if (!oa.asset.hasBounds || !ob.asset.hasBounds) return false;
+    const Vec3 aLo = oa.asset.boundingCorners[0], aHi = oa.asset.boundingCorners[7];
+    const Vec3 bLo = ob.asset.boundingCorners[0], bHi = ob.asset.boundingCorners[7];
     return intervalsOverlap(aLo.x, aHi.x, bLo.x, bHi.x) && intervalsOverlap(aLo.y, aHi.y, bLo.y, bHi.y) &&
            intervalsOverlap(aLo.z, aHi.z, bLo.z, bHi.z);
 }
@@ -108,13 +108,13 @@ int32_t findContacts(const Scene& scene, int32_t objectIndex, ContactTable& tabl
     table.count = 0;
     if (!validIndex(scene, objectIndex)) return 0;
     const Object& o = scene.objects[size_t(objectIndex)];
-    const std::vector<Vec3>& points = o.flexBody.live.points;
-    const float r = o.flexBody.radius;
+    const std::vector<Vec3>& points = o.derived.flexBody.live.points;
+    const float r = o.derived.flexBody.radius;
     const float margin = 1.666f * r;
     for (size_t c = 0; c < scene.objects.size(); ++c) {
         if (!collisionCandidates(scene, objectIndex, int32_t(c))) continue;
         const Object& other = scene.objects[c];
-        const bool full = !other.flex && other.flexSettings.boxCollider
+        const bool full = !other.effects.flex.on && other.effects.flex.boxCollider
                               ? boxContacts(points, r, other, int32_t(c), table)
                               : pointContacts(points, r, margin, int32_t(c) == objectIndex, other, int32_t(c), table);
         if (full) break;
@@ -126,9 +126,9 @@ void respondToContacts(Scene& scene, int32_t objectIndex, const ContactTable& ta
     if (!validIndex(scene, objectIndex)) return;
     for (int32_t k = 0; k < std::min(table.count, MaxFlexContacts); ++k) {
         const Contact& c = table.contacts[size_t(k)];
-        bounce(scene.objects[size_t(objectIndex)].flexBody, c.point, c.normal);
+        bounce(scene.objects[size_t(objectIndex)].derived.flexBody, c.point, c.normal);
         if (c.otherObject == objectIndex || !validIndex(scene, c.otherObject)) continue;
         Object& other = scene.objects[size_t(c.otherObject)];
-        if (other.flex && c.otherPoint >= 0) bounce(other.flexBody, c.otherPoint, c.normal * -1.0f);
+        if (other.effects.flex.on && c.otherPoint >= 0) bounce(other.derived.flexBody, c.otherPoint, c.normal * -1.0f);
     }
 }

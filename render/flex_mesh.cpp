@@ -39,11 +39,11 @@ struct FlexTopology {
 };
 
 FlexStatus findTopology(const Object& o, FlexTopology& t) {
-    const int32_t faceCount = o.faceCount;
-    const Vec3* p = o.vertices.data();
-    if (faceCount <= 0 || o.edges.empty()) return FlexStatus::NoEdgeList;
+    const int32_t faceCount = o.asset.faceCount;
+    const Vec3* p = o.asset.vertices.data();
+    if (faceCount <= 0 || o.derived.edges.empty()) return FlexStatus::NoEdgeList;
     std::vector<int32_t> uses(size_t(faceCount), 0);
-    for (const EdgeEntry& e : o.edges) {
+    for (const EdgeEntry& e : o.derived.edges) {
         if (e.other >= OpenEdgeMark) return FlexStatus::OpenMesh;
         if (e.face >= faceCount || e.other >= faceCount) return FlexStatus::NotManifold;
         ++uses[e.face];
@@ -52,13 +52,13 @@ FlexStatus findTopology(const Object& o, FlexTopology& t) {
     for (int32_t u : uses)
         if (u != 3) return FlexStatus::NotManifold;
 
-    const size_t edgeCount = o.edges.size();
+    const size_t edgeCount = o.derived.edges.size();
     t.edgeCorners.assign(edgeCount * 2, 0);
     std::vector<int32_t> curves(size_t(faceCount) * 3);
     std::fill(uses.begin(), uses.end(), 0);
     for (size_t e = 0; e < edgeCount; ++e) {
-        const EdgeEntry& entry = o.edges[e];
-        if (!sharedCorners(p, &o.faces[size_t(entry.face) * 3], &o.faces[size_t(entry.other) * 3],
+        const EdgeEntry& entry = o.derived.edges[e];
+        if (!sharedCorners(p, &o.asset.faces[size_t(entry.face) * 3], &o.asset.faces[size_t(entry.other) * 3],
                            t.edgeCorners[2 * e], t.edgeCorners[2 * e + 1]))
             return FlexStatus::Degenerate;
         curves[size_t(entry.face) * 3 + size_t(uses[entry.face]++)] = int32_t(e);
@@ -155,22 +155,22 @@ int32_t flexCurvePoints(int32_t subdivisions) {
 }
 
 FlexStatus prepareFlex(Object& o, const FlexSettings& settings) {
-    if (o.isDummy) return FlexStatus::Dummy;
+    if (o.asset.isDummy) return FlexStatus::Dummy;
     FlexTopology topology;
     FlexStatus status = findTopology(o, topology);
     if (status != FlexStatus::Ready) return status;
 
-    FlexBody& b = o.flexBody;
-    const int32_t points = o.vertexCount;
-    const int32_t faces = o.faceCount;
-    const int32_t edges = int32_t(o.edges.size());
-    b.live.points.assign(o.vertices.begin(), o.vertices.begin() + points);
+    FlexBody& b = o.derived.flexBody;
+    const int32_t points = o.asset.vertexCount;
+    const int32_t faces = o.asset.faceCount;
+    const int32_t edges = int32_t(o.derived.edges.size());
+    b.live.points.assign(o.asset.vertices.begin(), o.asset.vertices.begin() + points);
     b.controlNormals.assign(size_t(points), Vec3{});
-    b.controlFaces.assign(o.faces.begin(), o.faces.begin() + size_t(faces) * 3);
+    b.controlFaces.assign(o.asset.faces.begin(), o.asset.faces.begin() + size_t(faces) * 3);
     b.controlFaceNormals.assign(size_t(faces), Vec3{});
-    b.controlEdges = std::move(o.edges);
-    o.edges.clear();
-    o.edgeCount = 0;
+    b.controlEdges = std::move(o.derived.edges);
+    o.derived.edges.clear();
+    o.derived.edgeCount = 0;
     b.edgeCorners = std::move(topology.edgeCorners);
     b.faceCurves = std::move(topology.faceCurves);
     b.coincidentNext = coincidentRings(b.live.points);
@@ -180,21 +180,21 @@ FlexStatus prepareFlex(Object& o, const FlexSettings& settings) {
     b.controlPointCount = points;
     b.controlFaceCount = faces;
     b.controlEdgeCount = edges;
-    std::vector<float> controlUv = std::move(o.texCoords);
+    std::vector<float> controlUv = std::move(o.asset.texCoords);
 
     const int32_t n = flexCurvePoints(settings.subdivisions);
     b.subdivisions = n;
     b.radius = settings.radius;
     b.radiusSquared = settings.radius * settings.radius;
     b.tension = settings.tension;
-    o.vertexCount = n * edges;
-    o.faceCount = (3 * n - 5) * faces;
-    o.vertices.assign(size_t(o.vertexCount), Vec3{});
-    o.texCoords.assign(size_t(o.vertexCount) * 2, 0.0f);
-    o.vertexNormals.assign(size_t(o.vertexCount), Vec3{});
-    o.faces.assign(size_t(o.faceCount) * 3, 0);
-    o.faceNormals.assign(size_t(o.faceCount), Vec3{});
-    o.faceFlags.assign(size_t(o.faceCount), 0);
+    o.asset.vertexCount = n * edges;
+    o.asset.faceCount = (3 * n - 5) * faces;
+    o.asset.vertices.assign(size_t(o.asset.vertexCount), Vec3{});
+    o.asset.texCoords.assign(size_t(o.asset.vertexCount) * 2, 0.0f);
+    o.asset.vertexNormals.assign(size_t(o.asset.vertexCount), Vec3{});
+    o.asset.faces.assign(size_t(o.asset.faceCount) * 3, 0);
+    o.asset.faceNormals.assign(size_t(o.asset.faceCount), Vec3{});
+    o.asset.faceFlags.assign(size_t(o.asset.faceCount), 0);
 
     flexBoundingBox(o);
     computeControlNormals(o);
@@ -216,7 +216,7 @@ FlexStatus prepareFlex(Object& o, const FlexSettings& settings) {
         b.mass = 0.0f;
         b.inverseMass = 0.0f;
     }
-    o.flexSettings.boxCollider = false;
+    o.effects.flex.boxCollider = false;
 
     for (int32_t e = 0; e < edges; ++e) {
         int32_t i1 = b.edgeCorners[2 * size_t(e)], i2 = b.edgeCorners[2 * size_t(e) + 1];
@@ -224,7 +224,7 @@ FlexStatus prepareFlex(Object& o, const FlexSettings& settings) {
         // The curve's texture coordinates run from one corner's to the other's and never change.
         for (int32_t j = 0; j < n; ++j) {
             float t = float(j) / float(n - 1);
-            float* uv = &o.texCoords[(size_t(e) * size_t(n) + size_t(j)) * 2];
+            float* uv = &o.asset.texCoords[(size_t(e) * size_t(n) + size_t(j)) * 2];
             uv[0] = uvAt(controlUv, i1, 0) * (1 - t) + uvAt(controlUv, i2, 0) * t;
             uv[1] = uvAt(controlUv, i1, 1) * (1 - t) + uvAt(controlUv, i2, 1) * t;
         }
@@ -235,20 +235,20 @@ FlexStatus prepareFlex(Object& o, const FlexSettings& settings) {
 namespace {
 // A body whose arrays do not match its counts was not made by prepareFlex: leave it.
 bool bodyComplete(const Object& o) {
-    const FlexBody& b = o.flexBody;
+    const FlexBody& b = o.derived.flexBody;
     const size_t points = size_t(b.controlPointCount), faces = size_t(b.controlFaceCount);
     const size_t edges = size_t(b.controlEdgeCount);
     return b.live.points.size() == points && b.controlNormals.size() == points && b.normalSums.size() == points &&
            b.coincidentNext.size() == points && b.controlFaces.size() == faces * 3 &&
            b.controlFaceNormals.size() == faces && b.faceCurves.size() == faces && b.edgeCorners.size() == edges * 2 &&
-           o.vertices.size() == edges * size_t(b.subdivisions) &&
-           o.faces.size() == faces * size_t(3 * b.subdivisions - 5) * 3 && o.faceNormals.size() * 3 == o.faces.size();
+           o.asset.vertices.size() == edges * size_t(b.subdivisions) &&
+           o.asset.faces.size() == faces * size_t(3 * b.subdivisions - 5) * 3 && o.asset.faceNormals.size() * 3 == o.asset.faces.size();
 }
 }  // namespace
 
 void computeControlNormals(Object& o) {
     if (!bodyComplete(o)) return;
-    FlexBody& b = o.flexBody;
+    FlexBody& b = o.derived.flexBody;
     const std::vector<Vec3>& p = b.live.points;
     std::vector<Vec3>& sums = b.normalSums;
     std::fill(sums.begin(), sums.end(), Vec3{});
@@ -272,7 +272,7 @@ void computeControlNormals(Object& o) {
 }
 
 void rebuildFlexMesh(Object& o) {
-    FlexBody& b = o.flexBody;
+    FlexBody& b = o.derived.flexBody;
     const int32_t n = b.subdivisions;
     if (n < MinFlexSubdivisions || b.controlEdgeCount == 0 || !bodyComplete(o)) return;
     const std::vector<Vec3>& p = b.live.points;
@@ -300,17 +300,17 @@ void rebuildFlexMesh(Object& o) {
         track.keys[0].tangent = (mid - (p1 + r1)) * b.tension;
         track.keys[2].tangent = ((p2 + r2) - mid) * b.tension;
         for (int32_t j = 0; j < n; ++j)
-            trackEvaluate(track, int32_t(int64_t(j) * CurveEndFrame / (n - 1)), o.vertices[size_t(e) * size_t(n) + size_t(j)]);
+            trackEvaluate(track, int32_t(int64_t(j) * CurveEndFrame / (n - 1)), o.asset.vertices[size_t(e) * size_t(n) + size_t(j)]);
     }
 
     const int32_t h = n / 2;
     int32_t face = 0;
     auto emit = [&](int32_t a, int32_t bb, int32_t c, const Vec3& fn) {
-        int32_t* f = &o.faces[size_t(face) * 3];
+        int32_t* f = &o.asset.faces[size_t(face) * 3];
         f[0] = a;
         f[1] = bb;
         f[2] = c;
-        o.faceNormals[size_t(face)] = fn;
+        o.asset.faceNormals[size_t(face)] = fn;
         ++face;
     };
     // A curve seen from one of its ends: point m steps from that end.
@@ -319,7 +319,7 @@ void rebuildFlexMesh(Object& o) {
         bool fromEnd;
     };
     auto at = [&](const Side& s, int32_t m) { return s.base + (s.fromEnd ? n - 1 - m : m); };
-    auto pos = [&](int32_t v) { return o.vertices[size_t(v)]; };
+    auto pos = [&](int32_t v) { return o.asset.vertices[size_t(v)]; };
 
     for (int32_t f = 0; f < b.controlFaceCount; ++f) {
         const FlexBody::FaceCurves& fc = b.faceCurves[size_t(f)];
@@ -365,20 +365,20 @@ void rebuildFlexMesh(Object& o) {
 }
 
 void computeFlexNormals(Object& o) {
-    std::fill(o.vertexNormals.begin(), o.vertexNormals.end(), Vec3{});
-    for (int32_t f = 0; f < o.faceCount; ++f) {
-        const int32_t* c = &o.faces[size_t(f) * 3];
-        for (int k = 0; k < 3; ++k) o.vertexNormals[size_t(c[k])] = o.vertexNormals[size_t(c[k])] + o.faceNormals[size_t(f)];
+    std::fill(o.asset.vertexNormals.begin(), o.asset.vertexNormals.end(), Vec3{});
+    for (int32_t f = 0; f < o.asset.faceCount; ++f) {
+        const int32_t* c = &o.asset.faces[size_t(f) * 3];
+        for (int k = 0; k < 3; ++k) o.asset.vertexNormals[size_t(c[k])] = o.asset.vertexNormals[size_t(c[k])] + o.asset.faceNormals[size_t(f)];
     }
 }
 
 void flexBoundingBox(Object& o) {
     Vec3 lo{10000000.0f, 10000000.0f, 10000000.0f}, hi{-10000000.0f, -10000000.0f, -10000000.0f};
-    for (const Vec3& q : o.flexBody.live.points) {
+    for (const Vec3& q : o.derived.flexBody.live.points) {
         lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
         hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
     }
-    const float r = o.flexBody.radius;
-    o.boundingCorners = boxCorners(lo - Vec3{r, r, r}, hi + Vec3{r, r, r});
-    o.hasBounds = true;
+    const float r = o.derived.flexBody.radius;
+    o.asset.boundingCorners = boxCorners(lo - Vec3{r, r, r}, hi + Vec3{r, r, r});
+    o.asset.hasBounds = true;
 }

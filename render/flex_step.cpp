@@ -162,12 +162,12 @@ void shareAmongCoincident(const FlexBody& b, FlexState& s) {
 
 // Bounces reach single points; the corners they belong to follow them as one.
 void weldTouched(Scene& scene, int32_t objectIndex, const ContactTable& contacts) {
-    weldVelocities(scene.objects[size_t(objectIndex)].flexBody);
+    weldVelocities(scene.objects[size_t(objectIndex)].derived.flexBody);
     for (int32_t k = 0; k < contacts.count; ++k) {
         const int32_t other = contacts.contacts[size_t(k)].otherObject;
         if (other == objectIndex || other < 0 || size_t(other) >= scene.objects.size()) continue;
         Object& o = scene.objects[size_t(other)];
-        if (o.flex && (k == 0 || contacts.contacts[size_t(k - 1)].otherObject != other)) weldVelocities(o.flexBody);
+        if (o.effects.flex.on && (k == 0 || contacts.contacts[size_t(k - 1)].otherObject != other)) weldVelocities(o.derived.flexBody);
     }
 }
 
@@ -226,8 +226,8 @@ void eulerStage(FlexBody& b, int32_t fromStage, int32_t toStage, float h) {
 void flexStep(Scene& scene, int32_t objectIndex, int32_t substeps, float timeStep, int32_t method) {
     if (objectIndex < 0 || size_t(objectIndex) >= scene.objects.size()) return;
     Object& o = scene.objects[size_t(objectIndex)];
-    if (!o.flex || o.isDummy) return;
-    FlexBody& b = o.flexBody;
+    if (!o.effects.flex.on || o.asset.isDummy) return;
+    FlexBody& b = o.derived.flexBody;
     if (!bodyReady(b)) return;
     b.stepAttempts = 0;
     b.stepContacts = 0;
@@ -247,7 +247,7 @@ void flexStep(Scene& scene, int32_t objectIndex, int32_t substeps, float timeSte
                     std::fprintf(stderr,
                                  "scene \"%s\": soft body \"%s\" reached infinite or undefined values (springs too "
                                  "stiff for its mass?); it is held at its last positions\n",
-                                 scene.name.c_str(), o.name.c_str());
+                                 scene.name.c_str(), o.asset.name.c_str());
                 b.blowUpReported = true;
                 return;
             }

@@ -5,6 +5,7 @@
 
 #include "render/camera.h"
 #include "render/light_placement.h"
+#include "render/object_transform.h"
 #include "render/scene.h"
 
 FrameView makeFrameView(const Scene& scene, int32_t frame, int32_t previousFrame, const Matrix4& projection,
@@ -22,6 +23,7 @@ FrameView makeFrameView(const Scene& scene, int32_t frame, int32_t previousFrame
         v.view = cameraMatrix(v.camera);
     }
     placeLights(scene, v);
+    v.objects = placeObjects(scene, frame);
     return v;
 }
 

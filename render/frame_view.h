@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "render/matrix_ops.h"
 #include "render/scene_limits.h"
@@ -34,6 +35,16 @@ struct PlacedLight {
     std::array<float, 4> colour{0.0f, 0.0f, 0.0f, 1.0f};  // pulsed diffuse, each channel in 0..1
 };
 
+// Each object's place under its parents at the view's frame, worked out once per
+// pass, parents first: `forward` is the object's animated transform after its
+// parents' (without its mesh matrix), `inverse` the way back. Indexed like the
+// scene's objects; `parent` as resolved at load.
+struct ObjectTransforms {
+    std::vector<int32_t> parent;
+    std::vector<Matrix4> forward;
+    std::vector<Matrix4> inverse;
+};
+
 struct FrameView {
     int32_t frame = 0;
     int32_t previousFrame = 0;
@@ -45,6 +56,7 @@ struct FrameView {
     int32_t lightCount = 0;  // lights in use: the scene's, at most MaxSceneLights
     std::array<PlacedLight, MaxSceneLights> lights{};
     bool lit = false;  // ambient lighting on and at least one light
+    ObjectTransforms objects;
 };
 
 // The view of a scene at a frame under a projection and viewport.

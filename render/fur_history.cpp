@@ -10,8 +10,8 @@ int32_t furHistorySize(int32_t furLayers, float furLaxity) {
 }
 
 void rebuildFurHistory(Object& o) {
-    o.furHistory.clear();
-    o.furHistory.shrink_to_fit();
+    o.derived.furHistory.clear();
+    o.derived.furHistory.shrink_to_fit();
     o.lastFrame.furHistoryIndex = 0;
-    o.furHistory.assign(size_t(furHistorySize(o.furLayers, o.furLaxity)), o.vertices);
+    o.derived.furHistory.assign(size_t(furHistorySize(o.effects.fur.layers, o.effects.fur.laxity)), o.asset.vertices);
 }

@@ -22,8 +22,8 @@ int32_t wrap(int64_t i, int32_t size) { return int32_t(((i % size) + size) % siz
 // The ring must hold snapshots of the mesh as it is now; a ring left empty or of
 // another size (the object changed after it was made) is made afresh.
 void ensureRing(Object& o) {
-    bool usable = !o.furHistory.empty() && o.furHistory.size() <= size_t(MaxVertexFrames);
-    for (const std::vector<Vec3>& snapshot : o.furHistory) usable = usable && snapshot.size() == o.vertices.size();
+    bool usable = !o.derived.furHistory.empty() && o.derived.furHistory.size() <= size_t(MaxVertexFrames);
+    for (const std::vector<Vec3>& snapshot : o.derived.furHistory) usable = usable && snapshot.size() == o.asset.vertices.size();
     if (!usable) rebuildFurHistory(o);
 }
 
@@ -32,8 +32,8 @@ void copyInto(std::vector<Vec3>& to, const std::vector<Vec3>& from) { std::copy(
 // Soft bodies are drawn in scene space: bend about the box's top corner, then grow
 // about the box's centre.
 void flexShellTransform(Matrix4& m, const Object& o, const FurShellLook& look) {
-    const Vec3& lo = o.boundingCorners[0];
-    const Vec3& hi = o.boundingCorners[7];
+    const Vec3& lo = o.asset.boundingCorners[0];
+    const Vec3& hi = o.asset.boundingCorners[7];
     const Vec3& d = look.displacement;
     if (!isZero(d)) {
         Vec3 axis = d;
@@ -63,9 +63,9 @@ FurShellLook furShellLook(const Object& o, int32_t shell, int32_t shells) {
     const float u = float(shell) / float(shells);
     const float v = 1.0f - u;
     look.grey = u * u * 0.75f + 0.25f;
-    look.alpha = v * v * (1.0f - o.furTipAlpha) + o.furTipAlpha;
-    look.scale = std::sqrt(u) * o.furLength;
-    look.displacement = o.furDisplacement * u;
+    look.alpha = v * v * (1.0f - o.effects.fur.tipAlpha) + o.effects.fur.tipAlpha;
+    look.scale = std::sqrt(u) * o.effects.fur.length;
+    look.displacement = o.effects.fur.displacement * u;
     return look;
 }
 
@@ -94,19 +94,19 @@ void drawFurShells(Scene& scene, int32_t objectIndex, const FrameView& view, con
                    std::vector<DrawItem>& items) {
     if (objectIndex < 0 || size_t(objectIndex) >= scene.objects.size()) return;
     Object& o = scene.objects[size_t(objectIndex)];
-    if (!o.furMapped || o.isDummy) return;
+    if (!o.effects.fur.on || o.asset.isDummy) return;
     const int32_t frame = view.frame;
-    const int32_t layers = o.furLayers;
+    const int32_t layers = o.effects.fur.layers;
     const int32_t shells = furShellCount(o.lastFrame.screenFactor, layers);
 
     // A soft body's shells are drawn from snapshots of its earlier shapes: this
     // frame's goes into the ring first.
     int32_t ringSize = 0;
-    if (o.flex) {
+    if (o.effects.flex.on) {
         ensureRing(o);
-        ringSize = int32_t(o.furHistory.size());
+        ringSize = int32_t(o.derived.furHistory.size());
         const int32_t slot = wrap(o.lastFrame.furHistoryIndex, ringSize);
-        copyInto(o.furHistory[size_t(slot)], o.vertices);
+        copyInto(o.derived.furHistory[size_t(slot)], o.asset.vertices);
         o.lastFrame.furHistoryIndex = (slot + 1) % ringSize;
     }
 
@@ -129,25 +129,25 @@ void drawFurShells(Scene& scene, int32_t objectIndex, const FrameView& view, con
         item.modelview = view.view;
         item.lights = lights;
         item.textureOverride = true;
-        item.texture = o.furTexture;
-        item.textureEnv = o.furTextureEnv;
-        if (o.flex) {
-            const int32_t delay = flexFurDelay(i, shells, layers, o.furLaxity, frame);
+        item.texture = o.effects.fur.texture;
+        item.textureEnv = o.effects.fur.env;
+        if (o.effects.flex.on) {
+            const int32_t delay = flexFurDelay(i, shells, layers, o.effects.fur.laxity, frame);
             item.vertexSnapshot = furRingSlot(o.lastFrame.furHistoryIndex, delay, ringSize);
             flexShellTransform(item.modelview, o, look);
         } else {
-            const int32_t then = rigidFurFrame(i, shells, o.furLaxity, frame);
+            const int32_t then = rigidFurFrame(i, shells, o.effects.fur.laxity, frame);
             item.frame = then < 0 ? 0 : then;
             if (then >= 0) {
                 // Three quarters of the way from where the object was to where it is,
                 // with the pose it had then.
                 Vec3 now, before;
-                trackEvaluate(o.positionTrack, frame, now);
-                trackEvaluate(o.positionTrack, then, before);
+                trackEvaluate(o.asset.positionTrack, frame, now);
+                trackEvaluate(o.asset.positionTrack, then, before);
                 const Vec3 lag = (now - before) * 0.75f;
                 matrixTranslate(item.modelview, lag.x, lag.y, lag.z);
             }
-            multiplyObjectTransform(item.modelview, scene, objectIndex, item.frame, true,
+            multiplyObjectTransform(item.modelview, scene, view, objectIndex, item.frame, true,
                                     ShellSway{look.displacement, look.scale});
         }
         emitDrawItem(items, o, view, item, gl);

@@ -10,16 +10,16 @@ namespace {
 bool g_locked = false;
 
 const float* coordinateArray(const Object& o, TexCoordChoice coords) {
-    const size_t need = size_t(o.vertexCount) * 2;
-    if (coords == TexCoordChoice::Primary && o.texCoords.size() >= need) return o.texCoords.data();
-    if (coords == TexCoordChoice::Secondary && o.texCoords2.size() >= need) return o.texCoords2.data();
+    const size_t need = size_t(o.asset.vertexCount) * 2;
+    if (coords == TexCoordChoice::Primary && o.asset.texCoords.size() >= need) return o.asset.texCoords.data();
+    if (coords == TexCoordChoice::Secondary && o.derived.texCoords2.size() >= need) return o.derived.texCoords2.data();
     return nullptr;
 }
 }  // namespace
 
 bool objectDrawable(const Object& o) {
-    return o.vertexCount > 0 && o.faceCount > 0 && o.vertices.size() >= size_t(o.vertexCount) &&
-           o.faces.size() >= size_t(o.faceCount) * 3;
+    return o.asset.vertexCount > 0 && o.asset.faceCount > 0 && o.asset.vertices.size() >= size_t(o.asset.vertexCount) &&
+           o.asset.faces.size() >= size_t(o.asset.faceCount) * 3;
 }
 
 void unlockObjectArrays() {
@@ -27,19 +27,19 @@ void unlockObjectArrays() {
     g_locked = false;
 }
 
-void setObjectArrays(const Object& o, TexCoordChoice coords) {
+void setObjectArrays(const Object& o, const std::vector<Vec3>& positions, TexCoordChoice coords) {
     unlockObjectArrays();
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, o.vertices.data());
-    if (o.vertexNormals.size() >= size_t(o.vertexCount)) {
+    glVertexPointer(3, GL_FLOAT, 0, positions.data());
+    if (o.asset.vertexNormals.size() >= size_t(o.asset.vertexCount)) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, 0, o.vertexNormals.data());
+        glNormalPointer(GL_FLOAT, 0, o.asset.vertexNormals.data());
     } else {
         glDisableClientState(GL_NORMAL_ARRAY);
     }
     setObjectCoordinates(o, coords);
     if (GlCaps.compiledArrays && GlCaps.lockArrays) {
-        GlCaps.lockArrays(0, o.vertexCount);
+        GlCaps.lockArrays(0, o.asset.vertexCount);
         g_locked = true;
     }
 }
@@ -54,25 +54,25 @@ void setObjectCoordinates(const Object& o, TexCoordChoice coords) {
 }
 
 void drawObjectElements(const Object& o) {
-    glDrawElements(GL_TRIANGLES, o.faceCount * 3, GL_UNSIGNED_INT, o.faces.data());
+    glDrawElements(GL_TRIANGLES, o.asset.faceCount * 3, GL_UNSIGNED_INT, o.asset.faces.data());
 }
 
-void drawArrays(const Object& o, TexCoordChoice coords) {
-    if (!objectDrawable(o)) return;
-    setObjectArrays(o, coords);
+void drawArrays(const Object& o, const std::vector<Vec3>& positions, TexCoordChoice coords) {
+    if (!objectDrawable(o) || positions.size() < size_t(o.asset.vertexCount)) return;
+    setObjectArrays(o, positions, coords);
     drawObjectElements(o);
 }
 
-void drawImmediate(const Object& o, TexCoordChoice coords) {
-    if (!objectDrawable(o)) return;
+void drawImmediate(const Object& o, const std::vector<Vec3>& positions, TexCoordChoice coords) {
+    if (!objectDrawable(o) || positions.size() < size_t(o.asset.vertexCount)) return;
     const float* c = coordinateArray(o, coords);
-    const bool normals = o.vertexNormals.size() >= size_t(o.vertexCount);
+    const bool normals = o.asset.vertexNormals.size() >= size_t(o.asset.vertexCount);
     glBegin(GL_TRIANGLES);
-    for (size_t i = 0; i < size_t(o.faceCount) * 3; ++i) {
-        const size_t v = size_t(o.faces[i]);
-        if (normals) glNormal3fv(&o.vertexNormals[v].x);
+    for (size_t i = 0; i < size_t(o.asset.faceCount) * 3; ++i) {
+        const size_t v = size_t(o.asset.faces[i]);
+        if (normals) glNormal3fv(&o.asset.vertexNormals[v].x);
         if (c) glTexCoord2fv(c + v * 2);
-        glVertex3fv(&o.vertices[v].x);
+        glVertex3fv(&positions[v].x);
     }
     glEnd();
 }

@@ -25,9 +25,9 @@ VertexFramePick pickVertexFrames(int64_t frame, int32_t frameCount, int32_t fram
 // differs from the mesh (a flex object's rebuilt mesh) are left alone.
 void blendVertexFrames(Object& object, int32_t frame);
 
-// Toon shading: primary s := the sum over the lights facing the vertex of
-// dot(normal, direction to the light); t keeps its value.
-void computeToonCoordinates(Object& object, int32_t lightCount, const LightTable& lights);
+// Toon shading: primary s := the sum over the lights facing the vertex (at
+// `positions`) of dot(normal, direction to the light); t keeps its value.
+void computeToonCoordinates(Object& object, const std::vector<Vec3>& positions, int32_t lightCount, const LightTable& lights);
 
 // Projects the box corners under a modelview matrix with the view's projection and
 // viewport, fills cornerScreen and screenFactor, and tells whether any part may be on

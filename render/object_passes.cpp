@@ -24,9 +24,9 @@ void texGenOff() {
 void environmentTexGen(const Object& o) {
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
-    if (o.envLinear) {
-        const GLfloat s[4] = {o.envPlaneS[0], o.envPlaneS[1], o.envPlaneS[2], 0.0f};
-        const GLfloat t[4] = {o.envPlaneT[0], o.envPlaneT[1], o.envPlaneT[2], 0.0f};
+    if (o.effects.envMap.linear) {
+        const GLfloat s[4] = {o.effects.envMap.planeS[0], o.effects.envMap.planeS[1], o.effects.envMap.planeS[2], 0.0f};
+        const GLfloat t[4] = {o.effects.envMap.planeT[0], o.effects.envMap.planeT[1], o.effects.envMap.planeT[2], 0.0f};
         glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
         glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
         glTexGenfv(GL_S, GL_OBJECT_PLANE, s);
@@ -66,13 +66,13 @@ void blendOffDepthOn() {
 }  // namespace
 
 void drawBase(Object& o, ObjectDrawState& state) {
-    if (!o.textured || o.glossMapped) return;
+    if (!o.effects.textureMap.on || o.effects.glossMap.on) return;
     bindWithMode(GL_TEXTURE_2D, state.baseTexture, state.baseTextureEnv);
-    if (!o.envMapped) {
-        drawArrays(o, TexCoordChoice::Primary);
+    if (!o.effects.envMap.on) {
+        drawArrays(o, *state.positions, TexCoordChoice::Primary);
         return;
     }
-    setObjectArrays(o, TexCoordChoice::Primary);
+    setObjectArrays(o, *state.positions, TexCoordChoice::Primary);
     if (state.multitexture && (state.combine || state.add)) {
         // The environment pass draws both maps at once.
         enterUnit1(o, state);
@@ -84,20 +84,20 @@ void drawBase(Object& o, ObjectDrawState& state) {
 
 void drawEnvironment(Object& o, ObjectDrawState& state) {
     environmentTexGen(o);
-    if (o.textured || o.bumpMapped) {
+    if (o.effects.textureMap.on || o.effects.bump.on) {
         glEnable(GL_BLEND);
-        if (o.bumpMapped)
+        if (o.effects.bump.on)
             glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
         else
             glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         glDepthMask(GL_FALSE);
     }
-    bindWithMode(GL_TEXTURE_2D, o.envTexture, o.envTextureEnv);
+    bindWithMode(GL_TEXTURE_2D, o.effects.envMap.texture, o.effects.envMap.env);
 
-    if (!o.glossMapped || o.textured) {
-        if (!o.textured && !o.bumpMapped) {
-            drawArrays(o, TexCoordChoice::None);
-        } else if (o.textured && state.unit1Ready) {
+    if (!o.effects.glossMap.on || o.effects.textureMap.on) {
+        if (!o.effects.textureMap.on && !o.effects.bump.on) {
+            drawArrays(o, *state.positions, TexCoordChoice::None);
+        } else if (o.effects.textureMap.on && state.unit1Ready) {
             // Texture map x lighting + environment map in one pass.
             restoreBlendAndDepth(state);
             if (state.add) {
@@ -112,27 +112,27 @@ void drawEnvironment(Object& o, ObjectDrawState& state) {
             state.unit1Ready = false;
         } else {
             glDisable(GL_FOG);
-            drawArrays(o, TexCoordChoice::None);
+            drawArrays(o, *state.positions, TexCoordChoice::None);
         }
-        if (o.textured || o.bumpMapped) blendOffDepthOn();
+        if (o.effects.textureMap.on || o.effects.bump.on) blendOffDepthOn();
         texGenOff();
         return;
     }
 
     // Gloss without a texture map: the environment map goes under the gloss map.
-    if (o.bumpMapped) {
+    if (o.effects.bump.on) {
         setObjectCoordinates(o, TexCoordChoice::Primary);
     } else {
-        setObjectArrays(o, TexCoordChoice::Primary);
+        setObjectArrays(o, *state.positions, TexCoordChoice::Primary);
     }
     if (!state.multitexture || !state.combine) {
         glDisable(GL_FOG);
         drawObjectElements(o);
         return;
     }
-    if (o.bumpMapped) glEnable(GL_LIGHTING);
+    if (o.effects.bump.on) glEnable(GL_LIGHTING);
     texGenOff();
-    bindWithMode(GL_TEXTURE_2D, o.glossTexture, o.glossTextureEnv);
+    bindWithMode(GL_TEXTURE_2D, o.effects.glossMap.texture, o.effects.glossMap.env);
     enterUnit1(o, state);
     state.unit1Ready = true;
 }
@@ -141,7 +141,7 @@ void drawGloss(Object& o, ObjectDrawState& state) {
     if (state.unit1Ready) {
         // environment x (1 - gloss alpha) + gloss x gloss alpha.
         environmentTexGen(o);
-        glBindTexture(GL_TEXTURE_2D, o.envTexture);
+        glBindTexture(GL_TEXTURE_2D, o.effects.envMap.texture);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
         glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
         glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_PREVIOUS_ARB);
@@ -153,30 +153,30 @@ void drawGloss(Object& o, ObjectDrawState& state) {
         leaveUnit1(state);
         state.unit1Ready = false;
     } else {
-        bindWithMode(GL_TEXTURE_2D, o.glossTexture, o.glossTextureEnv);
+        bindWithMode(GL_TEXTURE_2D, o.effects.glossMap.texture, o.effects.glossMap.env);
         texGenOff();
-        if (o.bumpMapped) glEnable(GL_LIGHTING);
+        if (o.effects.bump.on) glEnable(GL_LIGHTING);
         if (state.known.fog) glEnable(GL_FOG);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        drawArrays(o, TexCoordChoice::Primary);
+        drawArrays(o, *state.positions, TexCoordChoice::Primary);
     }
     blendOffDepthOn();
 }
 
-void drawToon(Object& o, ObjectDrawState&) {
+void drawToon(Object& o, ObjectDrawState& state) {
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_TEXTURE_1D);
-    bindWithMode(GL_TEXTURE_1D, o.toonRamp, o.toonTextureEnv);
-    if (o.envMapped) {
+    bindWithMode(GL_TEXTURE_1D, o.effects.toon.ramp, o.effects.toon.env);
+    if (o.effects.envMap.on) {
         glEnable(GL_BLEND);
-        glBlendFunc(o.toonBlendSrc, o.toonBlendDst);
+        glBlendFunc(o.effects.toon.blendSrc, o.effects.toon.blendDst);
         glColor4f(1, 1, 1, 1);
     }
-    drawArrays(o, TexCoordChoice::Primary);
-    if (o.envMapped) glDisable(GL_BLEND);
+    drawArrays(o, *state.positions, TexCoordChoice::Primary);
+    if (o.effects.envMap.on) glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_1D);
 }
 
@@ -186,9 +186,9 @@ void drawSilhouette(Object& o, const ObjectDrawState& state) {
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glCullFace(GL_FRONT);
-    glLineWidth(GLfloat(o.silhouetteWidth));
+    glLineWidth(GLfloat(o.effects.silhouette.width));
     glPolygonMode(GL_BACK, GL_LINE);
-    if (o.silhouetteSmooth) {
+    if (o.effects.silhouette.smooth) {
         // The hint is the one setting of the player's fixed state that differs
         // between the loading screen's wake and a fresh context: kept as found.
         glPushAttrib(GL_HINT_BIT);
@@ -197,8 +197,8 @@ void drawSilhouette(Object& o, const ObjectDrawState& state) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
-    drawImmediate(o, TexCoordChoice::None);
-    if (o.silhouetteSmooth) {
+    drawImmediate(o, *state.positions, TexCoordChoice::None);
+    if (o.effects.silhouette.smooth) {
         glDisable(GL_LINE_SMOOTH);
         glDisable(GL_BLEND);
         glPopAttrib();

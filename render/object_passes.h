@@ -11,8 +11,9 @@
 
 // The mesh arrays are large enough to draw from.
 bool objectDrawable(const Object& object);
-// Vertex, normal and coordinate arrays on the active client unit, then locked.
-void setObjectArrays(const Object& object, TexCoordChoice coords);
+// Vertex (from `positions`), normal and coordinate arrays on the active client unit,
+// then locked.
+void setObjectArrays(const Object& object, const std::vector<Vec3>& positions, TexCoordChoice coords);
 // Only the coordinate array of the active client unit (no lock change).
 void setObjectCoordinates(const Object& object, TexCoordChoice coords);
 void drawObjectElements(const Object& object);
@@ -26,6 +27,7 @@ struct ObjectDrawState {
     std::array<float, 4> current;  // the colour the passes start with (white unless a fur shell's)
     GLuint baseTexture;  // the texture map and its mode: the object's, or a fur shell's
     GLenum baseTextureEnv;
+    const std::vector<Vec3>* positions = nullptr;  // the vertices drawn: the object's, or a fur shell's snapshot
     bool multitexture;  // both unit switches present
     bool combine, add;
     bool unit1Ready = false;  // the base left unit 1 prepared for the environment map

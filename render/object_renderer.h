@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "render/frame_view.h"
 #include "render/draw_items.h"
@@ -18,7 +19,9 @@ void drawObject(Object& object, const FrameView& view, const DrawItem& item);
 
 // Which texture coordinates the arrays carry.
 enum class TexCoordChoice { Primary, Secondary, None };
-// One glDrawElements of every face from client arrays (locked when compiled arrays exist).
-void drawArrays(const Object& object, TexCoordChoice coords);
+// One glDrawElements of every face from client arrays (locked when compiled arrays
+// exist), the vertices taken from `positions` (the object's own, or a fur shell's
+// snapshot of them).
+void drawArrays(const Object& object, const std::vector<Vec3>& positions, TexCoordChoice coords);
 // The same triangles between glBegin and glEnd (the silhouette's line pass).
-void drawImmediate(const Object& object, TexCoordChoice coords);
+void drawImmediate(const Object& object, const std::vector<Vec3>& positions, TexCoordChoice coords);

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "render/hierarchy.h"
 
 namespace {
 
@@ -19,10 +22,10 @@ struct Pose {
 
 Pose poseAt(const Object& o, int32_t frame) {
     Pose p;
-    trackEvaluate(o.positionTrack, frame, p.position);
-    rotationTrackEvaluate(o.rotationTrack, frame, p.rotation);
-    trackEvaluate(o.scaleTrack, frame, p.scale);
-    p.placed = o.positionTrack.count > 0 || o.rotationTrack.count > 0 || o.scaleTrack.count > 0;
+    trackEvaluate(o.asset.positionTrack, frame, p.position);
+    rotationTrackEvaluate(o.asset.rotationTrack, frame, p.rotation);
+    trackEvaluate(o.asset.scaleTrack, frame, p.scale);
+    p.placed = o.asset.positionTrack.count > 0 || o.asset.rotationTrack.count > 0 || o.asset.scaleTrack.count > 0;
     return p;
 }
 
@@ -35,7 +38,7 @@ void ownForward(Matrix4& m, const Object& o, int32_t frame, bool withMeshMatrix,
     matrixTranslate(m, p.position.x, p.position.y, p.position.z);
     if (sway.scale != 0.0f && !isZero(sway.displacement)) {
         // Shells sway about the box centre, not the object origin.
-        const Vec3 k = (o.boundingCorners[7] - o.boundingCorners[0]) * 0.5f;
+        const Vec3 k = (o.asset.boundingCorners[7] - o.asset.boundingCorners[0]) * 0.5f;
         const Vec3& d = sway.displacement;
         Vec3 axis = d;
         const float angle = 60.0f * vec3Length(axis);
@@ -48,16 +51,16 @@ void ownForward(Matrix4& m, const Object& o, int32_t frame, bool withMeshMatrix,
     m = matrixMultiply(m, quatToMatrix(p.rotation));
     matrixScale(m, p.scale.x + sway.scale, p.scale.y + sway.scale, p.scale.z + sway.scale);
     if (withMeshMatrix && p.placed) {
-        m = matrixMultiply(m, o.meshMatrix);
-        matrixTranslate(m, o.pivot.x, o.pivot.y, o.pivot.z);
+        m = matrixMultiply(m, o.asset.meshMatrix);
+        matrixTranslate(m, o.asset.pivot.x, o.asset.pivot.y, o.asset.pivot.z);
     }
 }
 
 void ownInverse(Matrix4& m, const Object& o, int32_t frame, bool withMeshMatrix) {
     const Pose p = poseAt(o, frame);
     if (withMeshMatrix && p.placed) {
-        matrixTranslate(m, -o.pivot.x, -o.pivot.y, -o.pivot.z);
-        m = matrixMultiply(m, o.meshMatrixInverse);
+        matrixTranslate(m, -o.asset.pivot.x, -o.asset.pivot.y, -o.asset.pivot.z);
+        m = matrixMultiply(m, o.asset.meshMatrixInverse);
     }
     // A scale animated from zero has no inverse at that frame; 0 keeps the matrix finite.
     matrixScale(m, inverseFactor(p.scale.x), inverseFactor(p.scale.y), inverseFactor(p.scale.z));
@@ -65,48 +68,72 @@ void ownInverse(Matrix4& m, const Object& o, int32_t frame, bool withMeshMatrix)
     matrixTranslate(m, -p.position.x, -p.position.y, -p.position.z);
 }
 
-// The first object named as i's parent, or -1.
-int32_t parentOf(const Scene& scene, int32_t i) {
-    const std::string& name = scene.objects[size_t(i)].parentName;
-    if (name.empty()) return -1;
-    for (size_t j = 0; j < scene.objects.size(); ++j)
-        if (scene.objects[j].name == name) return int32_t(j);
-    return -1;
+// The chain above object p at a frame the pass did not place: walked from the root down,
+// as the pass places it.
+void forwardAncestors(Matrix4& m, const Scene& scene, const std::vector<int32_t>& parent, int32_t p, int32_t frame) {
+    std::vector<int32_t> chain;
+    for (int32_t k = p; k >= 0 && chain.size() < parent.size(); k = parent[size_t(k)]) chain.push_back(k);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) ownForward(m, scene.objects[size_t(*it)], frame, false, {});
 }
 
-// The parent of the object `depth` steps above `start`, or -1 when there is none or
-// it is already in the chain (a loop of names, or a name that finds the object itself).
-int32_t nextInChain(const Scene& scene, int32_t start, int32_t current, int32_t depth) {
-    if (depth + 1 >= int32_t(scene.objects.size())) return -1;
-    const int32_t p = parentOf(scene, current);
-    if (p < 0) return -1;
-    for (int32_t k = start, d = 0; d <= depth && k >= 0; ++d) {
-        if (k == p) return -1;
-        k = parentOf(scene, k);
-    }
-    return p;
-}
-
-void forwardChain(Matrix4& m, const Scene& scene, int32_t start, int32_t i, int32_t depth, int32_t frame,
-                  bool withMeshMatrix, const ShellSway& sway) {
-    const int32_t p = nextInChain(scene, start, i, depth);
-    if (p >= 0) forwardChain(m, scene, start, p, depth + 1, frame, false, ShellSway{});
-    ownForward(m, scene.objects[size_t(i)], frame, withMeshMatrix, sway);
-}
-
-void inverseChain(Matrix4& m, const Scene& scene, int32_t start, int32_t i, int32_t depth, int32_t frame,
-                  bool withMeshMatrix) {
-    ownInverse(m, scene.objects[size_t(i)], frame, withMeshMatrix);
-    const int32_t p = nextInChain(scene, start, i, depth);
-    if (p >= 0) inverseChain(m, scene, start, p, depth + 1, frame, false);
+void inverseAncestors(Matrix4& m, const Scene& scene, const std::vector<int32_t>& parent, int32_t p, int32_t frame) {
+    for (size_t steps = 0; p >= 0 && steps < parent.size(); ++steps, p = parent[size_t(p)])
+        ownInverse(m, scene.objects[size_t(p)], frame, false);
 }
 
 }  // namespace
 
-void multiplyObjectTransform(Matrix4& m, const Scene& scene, int32_t objectIndex, int32_t frame, bool withMeshMatrix,
-                             const ShellSway& sway) {
+ObjectTransforms placeObjects(const Scene& scene, int32_t frame) {
+    ObjectTransforms t;
+    SceneHierarchy resolved;
+    const SceneHierarchy* h = &scene.hierarchy;
+    if (!hierarchyFits(*h, scene.objects)) {
+        resolved = resolveHierarchy(scene.objects);
+        h = &resolved;
+    }
+    t.parent = h->parent;
+    t.forward.resize(scene.objects.size());
+    t.inverse.resize(scene.objects.size());
+    for (const int32_t i : h->order) {
+        const int32_t p = h->parent[size_t(i)];
+        Matrix4& forward = t.forward[size_t(i)];
+        if (p >= 0) forward = t.forward[size_t(p)];
+        ownForward(forward, scene.objects[size_t(i)], frame, false, {});
+        Matrix4 inverse;
+        ownInverse(inverse, scene.objects[size_t(i)], frame, false);
+        t.inverse[size_t(i)] = p >= 0 ? matrixMultiply(inverse, t.inverse[size_t(p)]) : inverse;
+    }
+    return t;
+}
+
+namespace {
+
+// The parents' table for this scene: the view's when it was made for it, else resolved now.
+const std::vector<int32_t>& parentsFor(const Scene& scene, const FrameView& view, std::vector<int32_t>& scratch) {
+    if (view.objects.parent.size() == scene.objects.size() && view.objects.forward.size() == scene.objects.size())
+        return view.objects.parent;
+    if (hierarchyFits(scene.hierarchy, scene.objects)) return scene.hierarchy.parent;
+    scratch = resolveHierarchy(scene.objects).parent;
+    return scratch;
+}
+
+bool placedByView(const Scene& scene, const FrameView& view, int32_t frame) {
+    return frame == view.frame && view.objects.forward.size() == scene.objects.size() &&
+           view.objects.inverse.size() == scene.objects.size();
+}
+
+}  // namespace
+
+void multiplyObjectTransform(Matrix4& m, const Scene& scene, const FrameView& view, int32_t objectIndex, int32_t frame,
+                             bool withMeshMatrix, const ShellSway& sway) {
     if (objectIndex < 0 || size_t(objectIndex) >= scene.objects.size()) return;
-    forwardChain(m, scene, objectIndex, objectIndex, 0, frame, withMeshMatrix, sway);
+    std::vector<int32_t> scratch;
+    const int32_t p = parentsFor(scene, view, scratch)[size_t(objectIndex)];
+    if (p >= 0) {
+        if (placedByView(scene, view, frame)) m = matrixMultiply(m, view.objects.forward[size_t(p)]);
+        else forwardAncestors(m, scene, parentsFor(scene, view, scratch), p, frame);
+    }
+    ownForward(m, scene.objects[size_t(objectIndex)], frame, withMeshMatrix, sway);
 }
 
 LightTable localLightPositions(const Scene& scene, const FrameView& view, int32_t objectIndex, int32_t frame,
@@ -116,7 +143,15 @@ LightTable localLightPositions(const Scene& scene, const FrameView& view, int32_
     Matrix4 m;
     // Soft bodies keep their vertices in scene space and are drawn without their
     // transform, so their lights are only moved by the copy offset.
-    if (!scene.objects[size_t(objectIndex)].flex) inverseChain(m, scene, objectIndex, objectIndex, 0, frame, true);
+    if (!scene.objects[size_t(objectIndex)].effects.flex.on) {
+        ownInverse(m, scene.objects[size_t(objectIndex)], frame, true);
+        std::vector<int32_t> scratch;
+        const int32_t p = parentsFor(scene, view, scratch)[size_t(objectIndex)];
+        if (p >= 0) {
+            if (placedByView(scene, view, frame)) m = matrixMultiply(m, view.objects.inverse[size_t(p)]);
+            else inverseAncestors(m, scene, parentsFor(scene, view, scratch), p, frame);
+        }
+    }
     matrixTranslate(m, -copyOffset.x, -copyOffset.y, -copyOffset.z);
     const Matrix4 t = matrixTranspose(m);
     for (int32_t i = 0; i < view.lightCount; ++i) table[size_t(i)] = transformPoint(view.lights[size_t(i)].position, t);

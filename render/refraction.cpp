@@ -100,14 +100,14 @@ void copyScreenToTexture(int32_t x, int32_t y, int32_t width, int32_t height, GL
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y, x, y, std::min(width, limit), std::min(height, limit));
 }
 
-void computeRefraction(Object& o, const Matrix4& modelview, const FrameView& view) {
+void computeRefraction(Object& o, const std::vector<Vec3>& positions, const Matrix4& modelview, const FrameView& view) {
     if (!GlCaps.dot3) return;
     const Projector proj(modelview, view);
     const int32_t winW = proj.vp[2], winH = proj.vp[3];
     const int32_t maxSize = maxTexture();
     // The texture binding goes back as it was, without asking for it.
     glPushAttrib(GL_TEXTURE_BIT);
-    const std::array<int32_t, 2> own = textureSize(o.refractTexture);
+    const std::array<int32_t, 2> own = textureSize(o.effects.refract.texture);
     // The copy lands at the same place in the texture as on the screen, so it must
     // fit the texture as well as the window.
     int32_t limitW = std::min({MaxRefractionCopy, maxSize, winW});
@@ -117,10 +117,10 @@ void computeRefraction(Object& o, const Matrix4& modelview, const FrameView& vie
 
     std::array<Vec3, 8> corners{};
     std::array<bool, 8> projected{};
-    for (size_t i = 0; i < 8; ++i) projected[i] = proj.project(o.boundingCorners[i], corners[i]);
-    const int32_t borderX = nearest(double(winW) * o.refractOffset), borderY = nearest(double(winH) * o.refractOffset);
+    for (size_t i = 0; i < 8; ++i) projected[i] = proj.project(o.asset.boundingCorners[i], corners[i]);
+    const int32_t borderX = nearest(double(winW) * o.effects.refract.offset), borderY = nearest(double(winH) * o.effects.refract.offset);
     const ScreenRect rect = refractionRect(corners, projected, borderX, borderY, limitW, limitH);
-    if (!rect.empty()) copyScreenToTexture(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0, o.refractTexture);
+    if (!rect.empty()) copyScreenToTexture(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0, o.effects.refract.texture);
     glPopAttrib();
 
     // Coordinates address the texture the copy went into: its own size when it has
@@ -128,14 +128,14 @@ void computeRefraction(Object& o, const Matrix4& modelview, const FrameView& vie
     std::array<int32_t, 2> tex = own;
     if (tex[0] <= 0 || tex[1] <= 0) tex = refractionTextureSize(winW, winH, LauncherSettings.windowed, maxSize);
     const float tw = float(std::max(tex[0], 1)), th = float(std::max(tex[1], 1));
-    o.lastFrame.refractShift = {float(winW) * o.refractOffset / tw, float(winH) * o.refractOffset / th};
+    o.lastFrame.refractShift = {float(winW) * o.effects.refract.offset / tw, float(winH) * o.effects.refract.offset / th};
 
-    const size_t n = std::min(size_t(std::max(o.vertexCount, 0)), o.vertices.size());
-    if (o.texCoords.size() < n * 2) o.texCoords.resize(n * 2, 0.0f);
+    const size_t n = std::min(size_t(std::max(o.asset.vertexCount, 0)), positions.size());
+    if (o.asset.texCoords.size() < n * 2) o.asset.texCoords.resize(n * 2, 0.0f);
     for (size_t i = 0; i < n; ++i) {
         Vec3 w{};
-        const bool ok = proj.project(o.vertices[i], w);
-        o.texCoords[i * 2] = ok ? w.x / tw : 0.0f;
-        o.texCoords[i * 2 + 1] = ok ? w.y / th : 0.0f;
+        const bool ok = proj.project(positions[i], w);
+        o.asset.texCoords[i * 2] = ok ? w.x / tw : 0.0f;
+        o.asset.texCoords[i * 2 + 1] = ok ? w.y / th : 0.0f;
     }
 }

@@ -35,6 +35,6 @@ std::array<int32_t, 2> refractionTextureSize(int32_t windowW, int32_t windowH, b
 // cut to the largest texture.
 void copyScreenToTexture(int32_t x, int32_t y, int32_t width, int32_t height, GLuint texture);
 
-// The screen copy, refractShift and the screen-projected coordinates of one object
-// under a modelview matrix with the view's projection and viewport.
-void computeRefraction(Object& object, const Matrix4& modelview, const FrameView& view);
+// The screen copy, refractShift and the screen-projected coordinates of one object's
+// vertices at `positions` under a modelview matrix with the view's projection and viewport.
+void computeRefraction(Object& object, const std::vector<Vec3>& positions, const Matrix4& modelview, const FrameView& view);

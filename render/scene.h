@@ -12,6 +12,7 @@
 #include "render/draw_items.h"
 #include "render/frame_view.h"
 #include "render/gl_values.h"
+#include "render/hierarchy.h"
 #include "render/keytrack.h"
 #include "render/scene_limits.h"
 #include "render/vecmath.h"
@@ -37,6 +38,7 @@ struct FlexSettings {
     Vec3 gravity;
     bool boxCollider = true;  // other bodies meet its box (false: its vertices)
     bool noCollision = false;
+    bool on = false;  // FLEX was given
 };
 
 // Velocity (3) and force (3) per control point, with the points' positions.
@@ -99,14 +101,17 @@ struct ObjectFrame {
     float screenFactor = 1.0f;           // 0.25 (far) .. 1 (near)
     std::array<Vec3, 8> cornerScreen{};  // box corners in window space, from the viewport centre
     std::array<bool, MaxSceneLights> lightShadows{};  // light i casts the object's shadow
+    std::vector<uint8_t> faceLights;  // per face, bit i: the face looks at light i (lights with a shadow)
     int32_t furHistoryIndex = 0;  // the fur snapshot ring's next slot
     int32_t furShellsDrawn = 0;   // shells the last fur draw drew
     std::vector<Vec3> bumpColours;        // DOT3: the light direction per vertex as a colour
     std::array<float, 2> refractShift{};  // the refraction border in texture coordinates
 };
 
-struct Object {
-    // The mesh as loaded.
+// The loaded asset: the mesh, its animation tracks and its place in the hierarchy, as
+// the model loader made them. Set-up may rebuild the arrays (soft bodies round the
+// mesh, MORPH merges vertex frames) but nothing writes them while playing.
+struct ObjectAsset {
     std::string name;
     bool isDummy = false;
     int32_t vertexCount = 0;
@@ -115,7 +120,7 @@ struct Object {
     std::vector<float> texCoords;  // (u, v) per vertex
     int32_t texCoordCount = 0;     // entries the texture coordinate chunk filled, from vertex 0
     std::vector<int32_t> faces;    // a, b, c per face
-    std::vector<uint16_t> faceFlags;
+    std::vector<uint16_t> faceFlags;  // the file's flags per face
     std::vector<Vec3> faceNormals;
     std::vector<Vec3> vertexNormals;
     Matrix4 meshMatrix;
@@ -128,66 +133,108 @@ struct Object {
     KeyTrack positionTrack;
     KeyTrack scaleTrack;
     RotationTrack rotationTrack;
+};
 
-    // Effect settings from the scene sections.
+// A texture bound for one effect: whether it is on, the texture, its environment.
+struct TextureMap {
+    bool on = false;
+    GlName texture = 0;
+    GlEnum env = GlValue::Modulate;
+};
+
+struct BlendSettings {
+    bool on = false;
+    GlEnum src = GlValue::SrcAlpha;
+    GlEnum dst = GlValue::One;
+};
+
+// SCENE3D OBJCOPY: a grid of copies drawn in place of the object.
+struct CopyGrid {
+    std::array<float, 3> count{};
+    std::array<float, 3> spacing{};
+    float textureScale = 0.0f;
+};
+
+struct ToonSettings {
+    bool on = false;
+    GlName ramp = 0;
+    GlEnum env = GlValue::Modulate;
+    GlEnum blendSrc = GlValue::DstColor;
+    GlEnum blendDst = GlValue::SrcColor;
+};
+
+struct RefractSettings {
+    bool on = false;
+    GlName texture = 0;
+    GlEnum env = GlValue::Replace;
+    float offset = 0.0f;
+};
+
+struct FurMapSettings {
+    bool on = false;
+    GlName texture = 0;
+    GlEnum env = GlValue::Modulate;
+    int32_t layers = 0;
+    float length = 0.0f;
+    float tipAlpha = 0.0f;
+    float laxity = 0.0f;
+    Vec3 displacement;
+};
+
+struct BumpSettings {
+    bool on = false;
+    GlName texture = 0;
+    GlEnum env = GlValue::Replace;
+    GlName texture2 = 0;
+    GlEnum env2 = GlValue::Replace;
+    std::vector<uint8_t> picture;  // RGBA
+    int32_t pictureWidth = 0;
+    int32_t pictureHeight = 0;
+};
+
+struct EnvMapSettings {
+    bool on = false;
+    GlName texture = 0;
+    GlEnum env = GlValue::Replace;
+    int32_t linear = 0;  // 0: sphere-like non-linear mapping
+    std::array<float, 4> planeS{};
+    std::array<float, 4> planeT{};
+};
+
+struct SilhouetteSettings {
+    int32_t width = 0;
+    bool smooth = false;
+};
+
+// How the object is drawn: written by the scene sections' set-up and by timeline
+// commands, read by the renderer.
+struct ObjectEffects {
     std::array<float, 10> surface{1, 1, 1, 1, 1, 1, 1, 1, 1, 0.1f};  // ambient, diffuse, specular rgb, shininess
     bool castsShadow = false;
-    std::array<float, 3> copyCount{};
-    std::array<float, 3> copySpacing{};
-    float copyTextureScale = 0.0f;
-    bool blended = false;
-    GlEnum blendSrc = GlValue::SrcAlpha;
-    GlEnum blendDst = GlValue::One;
-    bool flex = false;
-    FlexSettings flexSettings;
-    bool toon = false;
-    GlName toonRamp = 0;
-    GlEnum toonTextureEnv = GlValue::Modulate;
-    GlEnum toonBlendSrc = GlValue::DstColor;
-    GlEnum toonBlendDst = GlValue::SrcColor;
-    bool textured = true;
-    GlName texture = 0;
-    GlEnum textureEnv = GlValue::Modulate;
-    bool refractMapped = false;
-    GlName refractTexture = 0;
-    float refractOffset = 0.0f;
-    GlEnum refractTextureEnv = GlValue::Replace;
-    bool furMapped = false;
-    GlName furTexture = 0;
-    GlEnum furTextureEnv = GlValue::Modulate;
-    int32_t furLayers = 0;
-    float furLength = 0.0f;
-    float furTipAlpha = 0.0f;
-    float furLaxity = 0.0f;
-    Vec3 furDisplacement;
-    bool glossMapped = false;
-    GlName glossTexture = 0;
-    GlEnum glossTextureEnv = GlValue::Modulate;
-    bool bumpMapped = false;
-    GlName bumpTexture = 0;
-    GlEnum bumpTextureEnv = GlValue::Replace;
-    GlName bumpTexture2 = 0;
-    GlEnum bumpTexture2Env = GlValue::Replace;
-    std::vector<uint8_t> bumpPicture;  // RGBA
-    int32_t bumpPictureWidth = 0;
-    int32_t bumpPictureHeight = 0;
-    bool envMapped = false;
-    GlName envTexture = 0;
-    GlEnum envTextureEnv = GlValue::Replace;
-    int32_t envLinear = 0;  // 0: sphere-like non-linear mapping
-    std::array<float, 4> envPlaneS{};
-    std::array<float, 4> envPlaneT{};
-    int32_t silhouetteWidth = 0;
-    bool silhouetteSmooth = false;
+    BlendSettings blend;
+    CopyGrid copies;
+    TextureMap textureMap{true, 0, GlValue::Modulate};
+    TextureMap glossMap;
+    EnvMapSettings envMap;
+    BumpSettings bump;
+    RefractSettings refract;
+    ToonSettings toon;
+    FurMapSettings fur;
+    FlexSettings flex;
+    SilhouetteSettings silhouette;
+};
 
-    // Vertex frames (VERTEXFX, MORPH): copies of positions and normals.
-    int32_t frameCount = 0;
-    std::vector<std::vector<Vec3>> vertexFrames;
-    std::vector<std::vector<Vec3>> normalFrames;
-    int32_t framesPerVertexFrame = 0;
-    int32_t frameCounter = 0;
+// Vertex frames (VERTEXFX, MORPH): copies of positions and normals, one vertex frame
+// shown every `step` timeline frames.
+struct VertexFrames {
+    int32_t count = 0;
+    std::vector<std::vector<Vec3>> positions;
+    std::vector<std::vector<Vec3>> normals;
+    int32_t step = 0;
+};
 
-    // Produced by the set-up of a finished scene.
+// What the set-up of a finished scene works out from the asset and the effects.
+struct ObjectDerived {
     bool frustumTest = false;
     std::vector<EdgeEntry> edges;
     int32_t edgeCount = 0;
@@ -198,7 +245,13 @@ struct Object {
     std::vector<float> texCoords2;  // bump-mapped objects: second texture coordinates
     std::vector<Vec3> sTangents;
     std::vector<Vec3> tTangents;
+};
 
+struct Object {
+    ObjectAsset asset;
+    ObjectEffects effects;
+    VertexFrames frames;
+    ObjectDerived derived;
     ObjectFrame lastFrame;
 };
 
@@ -300,6 +353,7 @@ struct Scene {
     bool fogOn = false;
     float shadowStrength = 0.5f;
     int32_t terrainIndex = -1;
+    SceneHierarchy hierarchy;  // resolved when the scene is finished loading
     SceneFrame lastFrame;
 };
 

@@ -74,7 +74,7 @@ void stepSoftBodies(Scene& scene, int32_t frame, int32_t previousFrame) {
     for (int32_t it = 1; it <= FlexIterations; ++it)
         for (size_t i = 0; i < scene.objects.size(); ++i) {
             const Object& o = scene.objects[i];
-            if (!o.flex || o.isDummy) continue;
+            if (!o.effects.flex.on || o.asset.isDummy) continue;
             if (!o.lastFrame.visible && it > HiddenFlexIterations) continue;
             flexStep(scene, int32_t(i), 1, float(steps) * FlexTimePerFrame, 2);
         }
@@ -100,7 +100,7 @@ void drawPlaced(Pass& p, int32_t i, DrawPass kind, const LightTable& lights, con
     item.frame = p.view.frame;
     item.modelview = p.view.view;
     matrixTranslate(item.modelview, offset.x, offset.y, offset.z);
-    if (!o.flex) multiplyObjectTransform(item.modelview, p.scene, i, p.view.frame, true);
+    if (!o.effects.flex.on) multiplyObjectTransform(item.modelview, p.scene, p.view, i, p.view.frame, true);
     if (texture) {
         item.tiled = true;
         item.textureMatrix = *texture;
@@ -109,23 +109,23 @@ void drawPlaced(Pass& p, int32_t i, DrawPass kind, const LightTable& lights, con
     emitDrawItem(p.items, o, p.view, item, p.gl);
 }
 
-bool needsLightTable(const Object& o) { return o.bumpMapped || o.toon || o.castsShadow; }
+bool needsLightTable(const Object& o) { return o.effects.bump.on || o.effects.toon.on || o.effects.castsShadow; }
 
 // An opaque object with its COPY grid; the texture matrix tiles the texture over the grid.
 void drawWithCopies(Pass& p, int32_t i) {
     Object& o = p.scene.objects[size_t(i)];
-    const bool tile = o.copyTextureScale != 0.0f;
-    const CopyAxis ax = copyAxis(o.copyCount[0], o.copyTextureScale);
-    const CopyAxis ay = copyAxis(o.copyCount[1], o.copyTextureScale);
-    const CopyAxis az = copyAxis(o.copyCount[2], o.copyTextureScale);
-    const Vec3 extent = o.boundingCorners[7] - o.boundingCorners[0];
+    const bool tile = o.effects.copies.textureScale != 0.0f;
+    const CopyAxis ax = copyAxis(o.effects.copies.count[0], o.effects.copies.textureScale);
+    const CopyAxis ay = copyAxis(o.effects.copies.count[1], o.effects.copies.textureScale);
+    const CopyAxis az = copyAxis(o.effects.copies.count[2], o.effects.copies.textureScale);
+    const Vec3 extent = o.asset.boundingCorners[7] - o.asset.boundingCorners[0];
     Matrix4 tiling;
     if (tile) matrixScale(tiling, ax.textureScale, ay.textureScale, az.textureScale);
     for (int32_t x = -ax.half; x <= ax.half; ++x)
         for (int32_t y = -ay.half; y <= ay.half; ++y)
             for (int32_t z = -az.half; z <= az.half; ++z) {
-                const Vec3 offset{o.copySpacing[0] * float(x) * extent.x, o.copySpacing[1] * float(y) * extent.y,
-                                  o.copySpacing[2] * float(z) * extent.z};
+                const Vec3 offset{o.effects.copies.spacing[0] * float(x) * extent.x, o.effects.copies.spacing[1] * float(y) * extent.y,
+                                  o.effects.copies.spacing[2] * float(z) * extent.z};
                 Matrix4 texture = tiling;
                 if (tile) matrixTranslate(texture, ax.count + float(x), ay.count - float(y) + 1.0f, az.count + float(z));
                 LightTable lights{};
@@ -144,12 +144,12 @@ PassesNeeded opaquePass(Pass& p) {
     PassesNeeded need;
     for (size_t i = 0; i < p.scene.objects.size(); ++i) {
         const Object& o = p.scene.objects[i];
-        if (o.blended || o.refractMapped || o.isDummy) {
-            if (o.blended) need.blended = true;
-            else if (o.refractMapped) need.refraction = true;
+        if (o.effects.blend.on || o.effects.refract.on || o.asset.isDummy) {
+            if (o.effects.blend.on) need.blended = true;
+            else if (o.effects.refract.on) need.refraction = true;
             continue;
         }
-        if (o.furMapped) need.blended = true;
+        if (o.effects.fur.on) need.blended = true;
         drawWithCopies(p, int32_t(i));
     }
     return need;
@@ -160,20 +160,20 @@ void blendedPass(Pass& p) {
     if (p.view.lit) setLighting(gl, true);
     for (size_t i = 0; i < p.scene.objects.size(); ++i) {
         Object& o = p.scene.objects[i];
-        if (o.isDummy || !(o.blended || (o.furMapped && o.lastFrame.visible))) continue;
+        if (o.asset.isDummy || !(o.effects.blend.on || (o.effects.fur.on && o.lastFrame.visible))) continue;
         LightTable lights{};
-        if (o.bumpMapped || o.toon) lights = localLightPositions(p.scene, p.view, int32_t(i), p.view.frame, Vec3{});
-        if (o.furMapped) {
+        if (o.effects.bump.on || o.effects.toon.on) lights = localLightPositions(p.scene, p.view, int32_t(i), p.view.frame, Vec3{});
+        if (o.effects.fur.on) {
             drawFurShells(p.scene, int32_t(i), p.view, lights, gl, p.items);
             continue;
         }
         restoreBlendAndColour(gl, p.entry);
         setBlend(gl, true);
-        setBlendFunc(gl, o.blendSrc, o.blendDst);
+        setBlendFunc(gl, o.effects.blend.src, o.effects.blend.dst);
         setDepthMask(gl, false);
         setCullFace(gl, false);
         // Additive objects would brighten towards the fog colour: they stay unfogged.
-        setFog(gl, p.scene.fogOn && o.blendSrc != GL_ONE);
+        setFog(gl, p.scene.fogOn && o.effects.blend.src != GL_ONE);
         drawPlaced(p, int32_t(i), DrawPass::Blended, lights, Vec3{});
     }
     setCullFace(gl, true);
@@ -206,9 +206,9 @@ void refractionPass(Pass& p) {
     for (size_t i = 0; i < p.scene.objects.size(); ++i) {
         const Object& o = p.scene.objects[i];
         // Blended refracting objects were drawn with the blended ones.
-        if (!o.refractMapped || o.blended || o.isDummy) continue;
+        if (!o.effects.refract.on || o.effects.blend.on || o.asset.isDummy) continue;
         LightTable lights{};
-        if (o.bumpMapped || o.toon) lights = localLightPositions(p.scene, p.view, int32_t(i), p.view.frame, Vec3{});
+        if (o.effects.bump.on || o.effects.toon.on) lights = localLightPositions(p.scene, p.view, int32_t(i), p.view.frame, Vec3{});
         restoreBlendAndColour(p.gl, p.entry);
         drawPlaced(p, int32_t(i), DrawPass::Refraction, lights, Vec3{});
     }

@@ -41,7 +41,7 @@ float screenLengthSquared(const Vec3& a) { return a.x * a.x + a.y * a.y; }
 
 void decideShadowLights(Object& o, const FrameView& view) {
     o.lastFrame.lightShadows.fill(false);
-    if (!o.frustumTest) {
+    if (!o.derived.frustumTest) {
         o.lastFrame.lightShadows.fill(true);
         return;
     }
@@ -77,19 +77,21 @@ bool offscreenCasterNeeded(Object& o, const FrameView& view) {
     return any;
 }
 
-void updateFaceLightMasks(Object& o, const LightTable& lights, int32_t lightCount) {
-    const size_t faces = std::min({size_t(std::max(o.faceCount, 0)), o.faces.size() / 3, o.faceFlags.size(),
-                                   o.faceNormals.size()});
-    const size_t vertexCount = o.vertices.size();
+void updateFaceLightMasks(Object& o, const std::vector<Vec3>& positions, const LightTable& lights, int32_t lightCount) {
+    const size_t faces =
+        std::min({size_t(std::max(o.asset.faceCount, 0)), o.asset.faces.size() / 3, o.asset.faceNormals.size()});
+    std::vector<uint8_t>& bits = o.lastFrame.faceLights;
+    if (bits.size() < faces) bits.resize(faces, 0);
+    const size_t vertexCount = positions.size();
     for (int32_t i = 0; i < std::min(lightCount, MaxSceneLights); ++i) {
         if (!o.lastFrame.lightShadows[size_t(i)]) continue;
-        const uint16_t bit = faceLightBit(i);
+        const uint8_t bit = faceLightBit(i);
         const Vec3& light = lights[size_t(i)];
         for (size_t f = 0; f < faces; ++f) {
-            const int32_t a = o.faces[f * 3];
+            const int32_t a = o.asset.faces[f * 3];
             if (a < 0 || size_t(a) >= vertexCount) continue;
-            const bool facing = vec3Dot(o.faceNormals[f], light - o.vertices[size_t(a)]) >= 0.0f;
-            o.faceFlags[f] = facing ? uint16_t(o.faceFlags[f] | bit) : uint16_t(o.faceFlags[f] & ~bit);
+            const bool facing = vec3Dot(o.asset.faceNormals[f], light - positions[size_t(a)]) >= 0.0f;
+            bits[f] = facing ? uint8_t(bits[f] | bit) : uint8_t(bits[f] & ~bit);
         }
     }
 }

@@ -59,16 +59,16 @@ void countShadowVolumes(Scene& scene, const FrameView& view, int32_t lightIndex)
     glStencilFunc(GL_ALWAYS, 1, ~0u);
     for (size_t i = 0; i < scene.objects.size(); ++i) {
         Object& o = scene.objects[i];
-        if (!o.castsShadow || !o.lastFrame.visible || o.isDummy) continue;
+        if (!o.effects.castsShadow || !o.lastFrame.visible || o.asset.isDummy) continue;
         // Each caster throws its shadow once, from its own place: COPY grids do not.
         const LightTable lights = localLightPositions(scene, view, int32_t(i), view.frame, Vec3{});
         // The renderer left the face bits of the last copy it drew, whose lights sit
         // elsewhere; the silhouette must come from the lights the volume is drawn with.
-        updateFaceLightMasks(o, lights, view.lightCount);
+        updateFaceLightMasks(o, o.asset.vertices, lights, view.lightCount);
         glPushMatrix();
         // A soft body's vertices are in scene space already, like its light table.
         Matrix4 modelview = view.view;
-        if (!o.flex) multiplyObjectTransform(modelview, scene, int32_t(i), view.frame, true);
+        if (!o.effects.flex.on) multiplyObjectTransform(modelview, scene, view, int32_t(i), view.frame, true);
         glLoadMatrixf(modelview.m);
         glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
         drawShadowVolume(scene, int32_t(i), lights, lightIndex);

@@ -31,18 +31,19 @@ struct CasterMesh {
 
     explicit CasterMesh(const Object& object)
         : o(object),
-          faces(std::min({size_t(std::max(object.faceCount, 0)), object.faces.size() / 3, object.faceFlags.size()})) {
+          faces(std::min({size_t(std::max(object.asset.faceCount, 0)), object.asset.faces.size() / 3,
+                         object.lastFrame.faceLights.size()})) {
     }
     bool validFace(size_t f) const {
         if (f >= faces) return false;
         for (size_t k = 0; k < 3; ++k) {
-            const int32_t v = o.faces[f * 3 + k];
-            if (v < 0 || size_t(v) >= o.vertices.size()) return false;
+            const int32_t v = o.asset.faces[f * 3 + k];
+            if (v < 0 || size_t(v) >= o.asset.vertices.size()) return false;
         }
         return true;
     }
-    int32_t corner(size_t f, size_t k) const { return o.faces[f * 3 + k]; }
-    const Vec3& position(size_t f, size_t k) const { return o.vertices[size_t(corner(f, k))]; }
+    int32_t corner(size_t f, size_t k) const { return o.asset.faces[f * 3 + k]; }
+    const Vec3& position(size_t f, size_t k) const { return o.asset.vertices[size_t(corner(f, k))]; }
 };
 
 // The edge F shares with G, as F's corners in F's own winding order. False when the
@@ -52,7 +53,7 @@ bool sharedEdge(const CasterMesh& m, size_t f, size_t g, size_t& j1, size_t& j2)
     size_t n = 0;
     for (size_t j = 0; j < 3 && n < 2; ++j)
         for (size_t k = 0; k < 3; ++k)
-            if (sameVertex(m.o.vertices.data(), m.corner(f, j), m.corner(g, k))) {
+            if (sameVertex(m.o.asset.vertices.data(), m.corner(f, j), m.corner(g, k))) {
                 found[n++] = j;
                 break;
             }
@@ -64,14 +65,14 @@ bool sharedEdge(const CasterMesh& m, size_t f, size_t g, size_t& j1, size_t& j2)
     return true;
 }
 
-int32_t drawForLight(const CasterMesh& m, const Vec3& light, uint16_t bit) {
+int32_t drawForLight(const CasterMesh& m, const Vec3& light, uint8_t bit) {
     int32_t quads = 0;
-    const size_t entries = std::min(m.o.edges.size(), size_t(std::max(m.o.edgeCount, 0)));
+    const size_t entries = std::min(m.o.derived.edges.size(), size_t(std::max(m.o.derived.edgeCount, 0)));
     for (size_t e = 0; e < entries; ++e) {
-        const EdgeEntry& edge = m.o.edges[e];
+        const EdgeEntry& edge = m.o.derived.edges[e];
         const size_t a = edge.face;
         if (!m.validFace(a)) continue;
-        const bool aLit = (m.o.faceFlags[a] & bit) != 0;
+        const bool aLit = (m.o.lastFrame.faceLights[a] & bit) != 0;
         if (edge.other >= OpenEdgeMark) {
             const size_t k = size_t(edge.other - OpenEdgeMark);
             const Vec3& p = m.position(a, k);
@@ -84,7 +85,7 @@ int32_t drawForLight(const CasterMesh& m, const Vec3& light, uint16_t bit) {
         }
         const size_t b = edge.other;
         if (!m.validFace(b)) continue;
-        const bool bLit = (m.o.faceFlags[b] & bit) != 0;
+        const bool bLit = (m.o.lastFrame.faceLights[b] & bit) != 0;
         if (aLit == bLit) continue;
         const size_t f = aLit ? a : b, g = aLit ? b : a;
         size_t j1 = 0, j2 = 0;
@@ -101,7 +102,7 @@ int32_t drawShadowVolume(const Scene& scene, int32_t objectIndex, const LightTab
     if (objectIndex < 0 || size_t(objectIndex) >= scene.objects.size()) return 0;
     const Object& o = scene.objects[size_t(objectIndex)];
     // A mesh too large for an edge list has none, and so no shadow.
-    if (o.isDummy || !o.lastFrame.visible || o.edges.empty()) return 0;
+    if (o.asset.isDummy || !o.lastFrame.visible || o.derived.edges.empty()) return 0;
     const CasterMesh mesh(o);
     const int32_t count = sceneLightCount(scene);
     const int32_t first = lightIndex < 0 ? 0 : lightIndex;

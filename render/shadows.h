@@ -11,8 +11,8 @@
 // How far silhouette edges are pulled away from the light, in object units.
 constexpr float ShadowExtrusion = 100.0f;
 
-// The bit of faceFlags that says a face looks at light i (lights 0..7: bits 15..8).
-constexpr uint16_t faceLightBit(int32_t light) { return uint16_t(1u << (15 - light)); }
+// The bit of ObjectFrame::faceLights that says a face looks at light i.
+constexpr uint8_t faceLightBit(int32_t light) { return uint8_t(1u << light); }
 
 // A visible caster: fills lightShadows from its projected box (cornerScreen) and the
 // lights' screen positions. Casters without a frustum test throw every shadow; a box
@@ -23,10 +23,11 @@ void decideShadowLights(Object& object, const FrameView& view);
 // may still reach the screen, and says whether there is any.
 bool offscreenCasterNeeded(Object& object, const FrameView& view);
 
-// Rewrites bit 15 - i of every face's faceFlags for each light i in lightShadows:
-// set when the face looks at the light (given in the object's local space).
-// Other bits, and the bits of lights without a shadow, are kept.
-void updateFaceLightMasks(Object& object, const LightTable& lights, int32_t lightCount);
+// Rewrites bit i of every face's light bits (lastFrame.faceLights), the face's first
+// corner taken from `positions`, for each light i in
+// lightShadows: set when the face looks at the light (given in the object's local
+// space). The bits of lights without a shadow are kept.
+void updateFaceLightMasks(Object& object, const std::vector<Vec3>& positions, const LightTable& lights, int32_t lightCount);
 
 // The extruded silhouette quads of one caster for light lightIndex, or for every light
 // when lightIndex < 0, as triangle strips in the caster's local space. Returns the

@@ -32,13 +32,13 @@ void drawWithBlend(Object& o, int32_t index, const FrameView& view, const Matrix
     item.object = index;
     item.frame = view.frame;
     item.modelview = modelview;
-    if (!o.blended) {
+    if (!o.effects.blend.on) {
         emitDrawItem(items, o, view, item, gl);
         return;
     }
     const GlState before = gl;
     setBlend(gl, true);
-    setBlendFunc(gl, o.blendSrc, o.blendDst);
+    setBlendFunc(gl, o.effects.blend.src, o.effects.blend.dst);
     setDepthMask(gl, false);
     setCullFace(gl, false);
     emitDrawItem(items, o, view, item, gl);
@@ -69,7 +69,7 @@ void drawTerrain(int32_t terrainIndex, const FrameView& view, GlState& gl, std::
     }
     emitTerrain(t, ground, Markers);
     // The mesh is rebuilt around the view every frame: never culled as a whole.
-    ground.frustumTest = false;
+    ground.derived.frustumTest = false;
 
     drawWithBlend(ground, t.objectIndex, own, view.view, gl, items);
 

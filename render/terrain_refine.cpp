@@ -118,10 +118,10 @@ struct Refiner {
 // Keeps the arrays at least `capacity` entries long; new normals point up.
 void fitArrays(Object& o, int32_t vertexCapacity, int32_t faceCapacity) {
     const size_t v = size_t(std::max(vertexCapacity, 0)), fc = size_t(std::max(faceCapacity, 0));
-    if (o.vertices.size() < v) o.vertices.resize(v);
-    if (o.texCoords.size() < v * 2) o.texCoords.resize(v * 2);
-    if (o.vertexNormals.size() < v) o.vertexNormals.resize(v, Vec3{0.0f, 0.0f, 1.0f});
-    if (o.faces.size() < fc * 3) o.faces.resize(fc * 3);
+    if (o.asset.vertices.size() < v) o.asset.vertices.resize(v);
+    if (o.asset.texCoords.size() < v * 2) o.asset.texCoords.resize(v * 2);
+    if (o.asset.vertexNormals.size() < v) o.asset.vertexNormals.resize(v, Vec3{0.0f, 0.0f, 1.0f});
+    if (o.asset.faces.size() < fc * 3) o.asset.faces.resize(fc * 3);
 }
 
 struct Emitter {
@@ -151,23 +151,23 @@ struct Emitter {
     }
 
     void grow() {
-        if (mesh.vertexCount + GrowthMargin >= t.vertexCapacity)
+        if (mesh.asset.vertexCount + GrowthMargin >= t.vertexCapacity)
             t.vertexCapacity = std::max(t.vertexCapacity, 0) + TerrainGrowth;
-        if (mesh.faceCount + GrowthMargin >= t.faceCapacity)
+        if (mesh.asset.faceCount + GrowthMargin >= t.faceCapacity)
             t.faceCapacity = std::max(t.faceCapacity, 0) + TerrainGrowth;
         fitArrays(mesh, t.vertexCapacity, t.faceCapacity);
     }
 
     int32_t vertex(int32_t x, int32_t y) {
-        const int32_t i = mesh.vertexCount++;
-        mesh.vertices[size_t(i)] = {f.worldX(x), f.worldY(y), f.worldZ(x, y)};
-        mesh.texCoords[size_t(i) * 2] = float(double(x) / f.w);
-        mesh.texCoords[size_t(i) * 2 + 1] = float(double(y) / f.h);
+        const int32_t i = mesh.asset.vertexCount++;
+        mesh.asset.vertices[size_t(i)] = {f.worldX(x), f.worldY(y), f.worldZ(x, y)};
+        mesh.asset.texCoords[size_t(i) * 2] = float(double(x) / f.w);
+        mesh.asset.texCoords[size_t(i) * 2 + 1] = float(double(y) / f.h);
         return i;
     }
 
     void face(int32_t a, int32_t b, int32_t c) {
-        int32_t* p = &mesh.faces[size_t(mesh.faceCount++) * 3];
+        int32_t* p = &mesh.asset.faces[size_t(mesh.asset.faceCount++) * 3];
         p[0] = a;
         p[1] = b;
         p[2] = c;
@@ -219,43 +219,43 @@ void refineTerrain(const LodTerrain& t, const TerrainView& view, TerrainRefineme
 }
 
 void emitTerrain(LodTerrain& t, Object& mesh, const TerrainRefinement& refinement) {
-    mesh.vertexCount = 0;
-    mesh.faceCount = 0;
+    mesh.asset.vertexCount = 0;
+    mesh.asset.faceCount = 0;
     t.instanceCount = 0;
     fitArrays(mesh, t.vertexCapacity, t.faceCapacity);
     if (!terrainUsable(t) || refinement.markers.size() != size_t(t.width) * size_t(t.height)) return;
     Emitter e{frameOf(t), t, mesh, refinement.markers};
     e.node(t.width / 2, t.height / 2, t.width / 2, t.height / 2);
-    mesh.texCoordCount = mesh.vertexCount;
+    mesh.asset.texCoordCount = mesh.asset.vertexCount;
 }
 
 int32_t countTerrainTJunctions(const Object& mesh, int32_t width, int32_t height) {
-    if (mesh.faceCount <= 0 || mesh.vertexCount <= 0 || mesh.texCoords.size() < size_t(mesh.vertexCount) * 2 ||
-        mesh.faces.size() < size_t(mesh.faceCount) * 3)
+    if (mesh.asset.faceCount <= 0 || mesh.asset.vertexCount <= 0 || mesh.asset.texCoords.size() < size_t(mesh.asset.vertexCount) * 2 ||
+        mesh.asset.faces.size() < size_t(mesh.asset.faceCount) * 3)
         return 0;
-    for (int32_t f = 0; f < mesh.faceCount * 3; ++f)
-        if (mesh.faces[size_t(f)] < 0 || mesh.faces[size_t(f)] >= mesh.vertexCount) return 0;
+    for (int32_t f = 0; f < mesh.asset.faceCount * 3; ++f)
+        if (mesh.asset.faces[size_t(f)] < 0 || mesh.asset.faces[size_t(f)] >= mesh.asset.vertexCount) return 0;
     // Cells are exact in the coordinates: x / width with width a power of two.
     auto cellOf = [&](int32_t i) {
-        const int64_t x = std::llround(double(mesh.texCoords[size_t(i) * 2]) * width);
-        const int64_t y = std::llround(double(mesh.texCoords[size_t(i) * 2 + 1]) * height);
+        const int64_t x = std::llround(double(mesh.asset.texCoords[size_t(i) * 2]) * width);
+        const int64_t y = std::llround(double(mesh.asset.texCoords[size_t(i) * 2 + 1]) * height);
         return std::pair<int64_t, int64_t>{x, y};
     };
     auto key = [](int64_t x, int64_t y) { return uint64_t(x + (1 << 30)) << 32 | uint64_t(y + (1 << 30)); };
     std::unordered_set<uint64_t> used;
-    for (int32_t f = 0; f < mesh.faceCount; ++f)
+    for (int32_t f = 0; f < mesh.asset.faceCount; ++f)
         for (int k = 0; k < 3; ++k) {
-            const auto [x, y] = cellOf(mesh.faces[size_t(f) * 3 + k]);
+            const auto [x, y] = cellOf(mesh.asset.faces[size_t(f) * 3 + k]);
             used.insert(key(x, y));
         }
     // Each axis-aligned triangle side once (the fan's spokes are diagonal and lie
     // inside their own leaf); the cells strictly between its ends that hold a vertex.
     std::set<std::pair<uint64_t, uint64_t>> sides;
     int32_t count = 0;
-    for (int32_t f = 0; f < mesh.faceCount; ++f)
+    for (int32_t f = 0; f < mesh.asset.faceCount; ++f)
         for (int k = 0; k < 3; ++k) {
-            auto a = cellOf(mesh.faces[size_t(f) * 3 + k]);
-            auto b = cellOf(mesh.faces[size_t(f) * 3 + (k + 1) % 3]);
+            auto a = cellOf(mesh.asset.faces[size_t(f) * 3 + k]);
+            auto b = cellOf(mesh.asset.faces[size_t(f) * 3 + (k + 1) % 3]);
             if (a.first != b.first && a.second != b.second) continue;
             if (b < a) std::swap(a, b);
             if (!sides.insert({key(a.first, a.second), key(b.first, b.second)}).second) continue;

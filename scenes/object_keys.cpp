@@ -56,7 +56,7 @@ Scene* SceneParser::selectObjects(std::vector<Object*>& selected) {
     Scene* s = scene();
     if (!s) return nullptr;
     for (Object& o : s->objects)
-        if (selects(o.name)) selected.push_back(&o);
+        if (selects(o.asset.name)) selected.push_back(&o);
     return s;
 }
 
@@ -69,7 +69,7 @@ void SceneParser::objectSurface() {
     if (!selectObjects(selected)) return;
     float v[10];
     if (!numbers(0, 9, v)) return;
-    for (Object* o : selected) std::copy(v, v + 10, o->surface.begin());
+    for (Object* o : selected) std::copy(v, v + 10, o->effects.surface.begin());
 }
 
 void SceneParser::objectShadow() {
@@ -77,7 +77,7 @@ void SceneParser::objectShadow() {
     if (!selectObjects(selected)) return;
     bool on = false;
     if (!flag(0, on)) return;
-    for (Object* o : selected) o->castsShadow = on;
+    for (Object* o : selected) o->effects.castsShadow = on;
 }
 
 void SceneParser::objectCopy() {
@@ -90,10 +90,10 @@ void SceneParser::objectCopy() {
     if (!numbers(0, used - 1, v)) return;
     for (Object* o : selected) {
         for (size_t axis = 0; axis < 3 && 2 * axis + 1 < used; ++axis) {
-            o->copyCount[axis] = v[2 * axis];
-            o->copySpacing[axis] = v[2 * axis + 1] + 1.0f;
+            o->effects.copies.count[axis] = v[2 * axis];
+            o->effects.copies.spacing[axis] = v[2 * axis + 1] + 1.0f;
         }
-        if (used >= 7) o->copyTextureScale = v[6];
+        if (used >= 7) o->effects.copies.textureScale = v[6];
     }
 }
 
@@ -101,9 +101,9 @@ void SceneParser::objectBlendFunc() {
     std::vector<Object*> selected;
     if (!selectObjects(selected)) return;
     for (Object* o : selected) {
-        o->blended = true;
-        sourceFactor(values[0], o->blendSrc);
-        destinationFactor(values[1], o->blendDst, true);
+        o->effects.blend.on = true;
+        sourceFactor(values[0], o->effects.blend.src);
+        destinationFactor(values[1], o->effects.blend.dst, true);
     }
 }
 
@@ -116,23 +116,23 @@ void SceneParser::objectFlex() {
         int32_t subdivisions = 0;
         if (!numbers(0, 9, v) || !integer(10, subdivisions)) return;
         for (Object* o : selected) {
-            o->flex = true;
-            o->flexSettings.stiffness = v[0];
-            o->flexSettings.edgeDamping = v[1];
-            o->flexSettings.bounce = v[2];
-            o->flexSettings.mass = v[3];
-            o->flexSettings.damping = v[4];
-            o->flexSettings.gravity = {v[5], v[6], v[7]};
-            o->flexSettings.radius = v[8];
-            o->flexSettings.tension = v[9];
-            o->flexSettings.subdivisions = subdivisions;
+            o->effects.flex.on = true;
+            o->effects.flex.stiffness = v[0];
+            o->effects.flex.edgeDamping = v[1];
+            o->effects.flex.bounce = v[2];
+            o->effects.flex.mass = v[3];
+            o->effects.flex.damping = v[4];
+            o->effects.flex.gravity = {v[5], v[6], v[7]};
+            o->effects.flex.radius = v[8];
+            o->effects.flex.tension = v[9];
+            o->effects.flex.subdivisions = subdivisions;
         }
     } else {
         for (Object* o : selected) {
-            o->flex = false;
-            if (values[0] == "BBOX") o->flexSettings.boxCollider = true;
-            else if (values[0] == "VERTEX") o->flexSettings.boxCollider = false;
-            else if (values[0] == "NONE") o->flexSettings.noCollision = true;
+            o->effects.flex.on = false;
+            if (values[0] == "BBOX") o->effects.flex.boxCollider = true;
+            else if (values[0] == "VERTEX") o->effects.flex.boxCollider = false;
+            else if (values[0] == "NONE") o->effects.flex.noCollision = true;
         }
     }
 }
@@ -144,15 +144,15 @@ void SceneParser::objectToon() {
     float rgb[3];
     if (!numbers(0, 2, rgb)) return;
     for (Object* o : selected) {
-        o->toon = true;
-        for (size_t i = 1; i < o->texCoords.size(); i += 2) o->texCoords[i] = 0.0f;
-        o->textured = false;
-        o->bumpMapped = false;
-        if (input.services.makeToonRamp) o->toonRamp = input.services.makeToonRamp(rgb[0], rgb[1], rgb[2]);
-        o->toonTextureEnv = GL_MODULATE;
+        o->effects.toon.on = true;
+        for (size_t i = 1; i < o->asset.texCoords.size(); i += 2) o->asset.texCoords[i] = 0.0f;
+        o->effects.textureMap.on = false;
+        o->effects.bump.on = false;
+        if (input.services.makeToonRamp) o->effects.toon.ramp = input.services.makeToonRamp(rgb[0], rgb[1], rgb[2]);
+        o->effects.toon.env = GL_MODULATE;
         if (n >= 5) {
-            sourceFactor(values[3], o->toonBlendSrc);
-            destinationFactor(values[4], o->toonBlendDst, false);
+            sourceFactor(values[3], o->effects.toon.blendSrc);
+            destinationFactor(values[4], o->effects.toon.blendDst, false);
         }
     }
 }
@@ -162,7 +162,7 @@ void SceneParser::objectTextureMap() {
     if (!selectObjects(selected)) return;
     const size_t n = count();
     if (n == 0) {
-        for (Object* o : selected) o->textured = false;
+        for (Object* o : selected) o->effects.textureMap.on = false;
         return;
     }
     float scale[2] = {1, 1};
@@ -173,20 +173,20 @@ void SceneParser::objectTextureMap() {
     int32_t texWidth = 1, texHeight = 1;
     if (n >= 4) screenTextureSize(input.windowWidth, input.windowHeight, texWidth, texHeight);
     for (Object* o : selected) {
-        o->textured = true;
-        o->toon = false;
+        o->effects.textureMap.on = true;
+        o->effects.toon.on = false;
         if (found) {
-            o->texture = texture;
-            o->blended = alpha;
+            o->effects.textureMap.texture = texture;
+            o->effects.blend.on = alpha;
         }
-        if (n >= 2) textureMode(values[1], o->textureEnv);
-        else o->textureEnv = GL_MODULATE;
+        if (n >= 2) textureMode(values[1], o->effects.textureMap.env);
+        else o->effects.textureMap.env = GL_MODULATE;
         // A texture grabbed from the screen: coordinates cover the window's part of it.
         if (n >= 4)
-            for (size_t i = 0; i + 1 < o->texCoords.size(); i += 2) {
-                o->texCoords[i] = float(o->texCoords[i] * double(scale[0]) * input.windowWidth / texWidth);
-                o->texCoords[i + 1] =
-                    float(o->texCoords[i + 1] * double(scale[1]) * input.windowHeight / texHeight);
+            for (size_t i = 0; i + 1 < o->asset.texCoords.size(); i += 2) {
+                o->asset.texCoords[i] = float(o->asset.texCoords[i] * double(scale[0]) * input.windowWidth / texWidth);
+                o->asset.texCoords[i + 1] =
+                    float(o->asset.texCoords[i + 1] * double(scale[1]) * input.windowHeight / texHeight);
             }
     }
 }
@@ -200,11 +200,11 @@ void SceneParser::objectRefractMap() {
     GLuint texture = 0;
     const bool found = findTexture(values[0], texture);
     for (Object* o : selected) {
-        o->refractMapped = true;
-        if (found) o->refractTexture = texture;
-        o->refractOffset = offset;
-        if (n >= 3) textureMode(values[2], o->refractTextureEnv);
-        else o->refractTextureEnv = GL_REPLACE;
+        o->effects.refract.on = true;
+        if (found) o->effects.refract.texture = texture;
+        o->effects.refract.offset = offset;
+        if (n >= 3) textureMode(values[2], o->effects.refract.env);
+        else o->effects.refract.env = GL_REPLACE;
     }
 }
 
@@ -217,16 +217,16 @@ void SceneParser::objectFurMap() {
     GLuint texture = 0;
     const bool found = findTexture(values[0], texture);
     for (Object* o : selected) {
-        o->furMapped = true;
-        if (found) o->furTexture = texture;
-        o->furLayers = nearest(v[1]);
-        o->furLength = v[2];
-        o->furTipAlpha = v[3];
-        o->furLaxity = v[4];
+        o->effects.fur.on = true;
+        if (found) o->effects.fur.texture = texture;
+        o->effects.fur.layers = nearest(v[1]);
+        o->effects.fur.length = v[2];
+        o->effects.fur.tipAlpha = v[3];
+        o->effects.fur.laxity = v[4];
         const float bend = v[4] / 60.0f;
-        o->furDisplacement = {v[5] * bend, v[6] * bend, v[7] * bend};
-        if (n >= 9) textureMode(values[8], o->furTextureEnv);
-        else o->furTextureEnv = GL_MODULATE;
+        o->effects.fur.displacement = {v[5] * bend, v[6] * bend, v[7] * bend};
+        if (n >= 9) textureMode(values[8], o->effects.fur.env);
+        else o->effects.fur.env = GL_MODULATE;
     }
 }
 
@@ -237,10 +237,10 @@ void SceneParser::objectGlossMap() {
     GLuint texture = 0;
     const bool found = findTexture(values[0], texture);
     for (Object* o : selected) {
-        o->glossMapped = true;
-        if (found) o->glossTexture = texture;
-        if (n >= 2) textureMode(values[1], o->glossTextureEnv);
-        else o->glossTextureEnv = GL_MODULATE;
+        o->effects.glossMap.on = true;
+        if (found) o->effects.glossMap.texture = texture;
+        if (n >= 2) textureMode(values[1], o->effects.glossMap.env);
+        else o->effects.glossMap.env = GL_MODULATE;
     }
 }
 
@@ -255,16 +255,16 @@ void SceneParser::objectBumpMap() {
     int32_t width = 0, height = 0;
     const bool hasPicture = n >= 3 && !selected.empty() && loadBumpPicture(values[2], picture, width, height);
     for (Object* o : selected) {
-        o->bumpMapped = true;
-        o->toon = false;
-        if (foundFirst) o->bumpTexture = first;
-        if (foundSecond) o->bumpTexture2 = second;
-        o->bumpTextureEnv = GL_REPLACE;
-        o->bumpTexture2Env = GL_REPLACE;
+        o->effects.bump.on = true;
+        o->effects.toon.on = false;
+        if (foundFirst) o->effects.bump.texture = first;
+        if (foundSecond) o->effects.bump.texture2 = second;
+        o->effects.bump.env = GL_REPLACE;
+        o->effects.bump.env2 = GL_REPLACE;
         if (hasPicture) {
-            o->bumpPicture = picture;
-            o->bumpPictureWidth = width;
-            o->bumpPictureHeight = height;
+            o->effects.bump.picture = picture;
+            o->effects.bump.pictureWidth = width;
+            o->effects.bump.pictureHeight = height;
         }
     }
 }
@@ -279,13 +279,13 @@ void SceneParser::objectEnvMap() {
     GLuint texture = 0;
     const bool found = findTexture(values[0], texture);
     for (Object* o : selected) {
-        o->envMapped = true;
-        if (found) o->envTexture = texture;
-        o->envTextureEnv = GL_REPLACE;
+        o->effects.envMap.on = true;
+        if (found) o->effects.envMap.texture = texture;
+        o->effects.envMap.env = GL_REPLACE;
         if (linear) {
-            o->envLinear = 1;
-            o->envPlaneS = {planes[0], planes[1], planes[2], 0.0f};
-            o->envPlaneT = {planes[3], planes[4], planes[5], 0.0f};
+            o->effects.envMap.linear = 1;
+            o->effects.envMap.planeS = {planes[0], planes[1], planes[2], 0.0f};
+            o->effects.envMap.planeT = {planes[3], planes[4], planes[5], 0.0f};
         }
     }
 }
@@ -298,8 +298,8 @@ void SceneParser::objectSilhouette() {
     bool smooth = false;
     if (!integer(0, width) || (n >= 2 && !flag(1, smooth))) return;
     for (Object* o : selected) {
-        o->silhouetteWidth = width;
-        if (n >= 2) o->silhouetteSmooth = smooth;
+        o->effects.silhouette.width = width;
+        if (n >= 2) o->effects.silhouette.smooth = smooth;
     }
 }
 
@@ -314,5 +314,5 @@ void SceneParser::objectVertexFx() {
             std::fprintf(stderr,
                          "scene \"%s\": object \"%s\": VERTEXFX=%d refused: it holds %d vertex frames and at "
                          "most %d fit\n",
-                         s->name.c_str(), o->name.c_str(), frames, o->frameCount, MaxVertexFrames);
+                         s->name.c_str(), o->asset.name.c_str(), frames, o->frames.count, MaxVertexFrames);
 }

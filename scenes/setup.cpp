@@ -12,7 +12,7 @@
 namespace {
 
 void report(const Scene& scene, const Object& object, const std::string& text) {
-    std::fprintf(stderr, "scene \"%s\": object \"%s\" %s\n", scene.name.c_str(), object.name.c_str(), text.c_str());
+    std::fprintf(stderr, "scene \"%s\": object \"%s\" %s\n", scene.name.c_str(), object.asset.name.c_str(), text.c_str());
 }
 
 bool powerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
@@ -29,31 +29,31 @@ std::array<Vec3, 8> cornersOf(const std::vector<Vec3>& vertices) {
 void buildEdges(const Scene& scene, Object& o, const char* what) {
     EdgeListStatus status = buildEdgeList(o);
     if (status == EdgeListStatus::Built) return;
-    report(scene, o, std::string(edgeListStatusText(status)) + (o.flex ? "; no soft body" : "") +
-                         (o.castsShadow ? "; casts no shadow" : "") + what);
-    o.flex = false;
-    o.castsShadow = false;
+    report(scene, o, std::string(edgeListStatusText(status)) + (o.effects.flex.on ? "; no soft body" : "") +
+                         (o.effects.castsShadow ? "; casts no shadow" : "") + what);
+    o.effects.flex.on = false;
+    o.effects.castsShadow = false;
 }
 
 void setUpFlex(const Scene& scene, Object& o) {
     // The simulation gives a soft body its shape; frames of the loaded mesh would
     // not even fit the rounded mesh.
-    if (o.frameCount > 0) {
-        report(scene, o, "is a soft body: its " + std::to_string(o.frameCount) + " vertex frames are dropped");
-        o.frameCount = 0;
-        o.framesPerVertexFrame = 0;
-        o.vertexFrames.clear();
-        o.normalFrames.clear();
+    if (o.frames.count > 0) {
+        report(scene, o, "is a soft body: its " + std::to_string(o.frames.count) + " vertex frames are dropped");
+        o.frames.count = 0;
+        o.frames.step = 0;
+        o.frames.positions.clear();
+        o.frames.normals.clear();
     }
-    FlexStatus status = prepareFlex(o, o.flexSettings);
+    FlexStatus status = prepareFlex(o, o.effects.flex);
     if (status != FlexStatus::Ready) {
         report(scene, o, std::string(flexStatusText(status)) + "; FLEX is turned off");
-        o.flex = false;
+        o.effects.flex.on = false;
         return;
     }
-    if (o.castsShadow) buildEdges(scene, o, " (rounded soft-body mesh)");
-    if (o.furMapped) {
-        o.furLayers = std::min(o.furLayers, MaxFlexFurLayers);
+    if (o.effects.castsShadow) buildEdges(scene, o, " (rounded soft-body mesh)");
+    if (o.effects.fur.on) {
+        o.effects.fur.layers = std::min(o.effects.fur.layers, MaxFlexFurLayers);
         rebuildFurHistory(o);
     }
 }
@@ -61,41 +61,41 @@ void setUpFlex(const Scene& scene, Object& o) {
 // The animated bump picture is uploaded into the bump texture every frame: its
 // sides must be powers of two and fit that texture.
 void checkBumpPicture(const Scene& scene, Object& o, TextureSizeFn textureSize) {
-    if (o.bumpPicture.empty()) return;
+    if (o.effects.bump.picture.empty()) return;
     int32_t w = 0, h = 0;
     std::string problem;
-    if (!powerOfTwo(o.bumpPictureWidth) || !powerOfTwo(o.bumpPictureHeight))
+    if (!powerOfTwo(o.effects.bump.pictureWidth) || !powerOfTwo(o.effects.bump.pictureHeight))
         problem = "sides are not powers of two";
-    else if (!textureSize || !textureSize(o.bumpTexture, w, h))
+    else if (!textureSize || !textureSize(o.effects.bump.texture, w, h))
         problem = "bump texture is missing";
-    else if (o.bumpPictureWidth > w || o.bumpPictureHeight > h)
+    else if (o.effects.bump.pictureWidth > w || o.effects.bump.pictureHeight > h)
         problem = "is larger than the bump texture (" + std::to_string(w) + " x " + std::to_string(h) + ")";
     if (problem.empty()) return;
     report(scene, o,
-           "bump picture of " + std::to_string(o.bumpPictureWidth) + " x " + std::to_string(o.bumpPictureHeight) +
+           "bump picture of " + std::to_string(o.effects.bump.pictureWidth) + " x " + std::to_string(o.effects.bump.pictureHeight) +
                ": " + problem + "; it is not animated");
-    o.bumpPicture.clear();
-    o.bumpPictureWidth = o.bumpPictureHeight = 0;
+    o.effects.bump.picture.clear();
+    o.effects.bump.pictureWidth = o.effects.bump.pictureHeight = 0;
 }
 
 void setUpBump(Object& o) {
-    const size_t n = o.vertices.size();
-    o.texCoords2.assign(n * 2, 0.0f);
-    if (o.refractMapped && GlCaps.dot3)
-        std::copy_n(o.texCoords.begin(), std::min(o.texCoords.size(), o.texCoords2.size()), o.texCoords2.begin());
-    o.sTangents.assign(n, Vec3{});
-    o.tTangents.assign(n, Vec3{});
+    const size_t n = o.asset.vertices.size();
+    o.derived.texCoords2.assign(n * 2, 0.0f);
+    if (o.effects.refract.on && GlCaps.dot3)
+        std::copy_n(o.asset.texCoords.begin(), std::min(o.asset.texCoords.size(), o.derived.texCoords2.size()), o.derived.texCoords2.begin());
+    o.derived.sTangents.assign(n, Vec3{});
+    o.derived.tTangents.assign(n, Vec3{});
     // Embossing shifts the bump image along tangents; DOT3 hardware needs none.
-    if (o.isDummy || GlCaps.dot3) return;
+    if (o.asset.isDummy || GlCaps.dot3) return;
     Vec3 d{1.0f, 1.0f, 1.0f};
     vec3Normalize(d);
-    for (size_t i = 0; i < n && i < o.vertexNormals.size(); ++i) {
-        Vec3 s = vec3Cross(o.vertexNormals[i], d);
+    for (size_t i = 0; i < n && i < o.asset.vertexNormals.size(); ++i) {
+        Vec3 s = vec3Cross(o.asset.vertexNormals[i], d);
         vec3Normalize(s);
-        Vec3 t = vec3Cross(o.vertexNormals[i], s);
+        Vec3 t = vec3Cross(o.asset.vertexNormals[i], s);
         vec3Normalize(t);
-        o.sTangents[i] = s;
-        o.tTangents[i] = t;
+        o.derived.sTangents[i] = s;
+        o.derived.tTangents[i] = t;
     }
 }
 
@@ -117,28 +117,32 @@ bool glTextureSize(GLuint texture, int32_t& width, int32_t& height) {
 
 void finishScene(Scene& scene, TextureSizeFn textureSize) {
     for (Object& o : scene.objects) {
-        o.frustumTest = !o.isDummy;
-        if (o.flex && o.isDummy) {
+        o.derived.frustumTest = !o.asset.isDummy;
+        if (o.effects.flex.on && o.asset.isDummy) {
             report(scene, o, std::string(flexStatusText(FlexStatus::Dummy)) + "; FLEX is turned off");
-            o.flex = false;
+            o.effects.flex.on = false;
         }
-        if (o.castsShadow || o.flex) buildEdges(scene, o, "");
-        if (o.flex) setUpFlex(scene, o);
-        if (o.bumpMapped) {
+        if (o.effects.castsShadow || o.effects.flex.on) buildEdges(scene, o, "");
+        if (o.effects.flex.on) setUpFlex(scene, o);
+        if (o.effects.bump.on) {
             checkBumpPicture(scene, o, textureSize);
             setUpBump(o);
         }
     }
+    scene.hierarchy = resolveHierarchy(scene.objects);
+    for (const int32_t i : scene.hierarchy.loopsCut)
+        report(scene, scene.objects[size_t(i)], "closes a loop of parents; it is placed without its parent \"" +
+                                                    scene.objects[size_t(i)].asset.parentName + "\"");
 }
 
 bool addVertexFrames(Object& o, int32_t n) {
     if (n <= 0) return true;
-    if (int64_t(o.frameCount) + n > MaxVertexFrames) return false;
+    if (int64_t(o.frames.count) + n > MaxVertexFrames) return false;
     for (int32_t i = 0; i < n; ++i) {
-        o.vertexFrames.push_back(o.vertices);
-        o.normalFrames.push_back(o.vertexNormals);
+        o.frames.positions.push_back(o.asset.vertices);
+        o.frames.normals.push_back(o.asset.vertexNormals);
     }
-    o.frameCount += n;
+    o.frames.count += n;
     return true;
 }
 
@@ -147,16 +151,16 @@ void morphScene(Scene& scene, const Vec3& scale, int32_t framesPerVertexFrame) {
     if (objects.size() <= 1) return;
     Object& first = objects[0];
     // Every key shape becomes a frame of object 0's vertex count: check before changing anything.
-    int32_t frames = first.frameCount + 1;
+    int32_t frames = first.frames.count + 1;
     for (size_t i = 1; i < objects.size(); ++i) {
-        if (objects[i].isDummy) continue;
+        if (objects[i].asset.isDummy) continue;
         ++frames;
-        if (objects[i].vertices.size() != first.vertices.size()) {
+        if (objects[i].asset.vertices.size() != first.asset.vertices.size()) {
             std::fprintf(stderr,
                          "scene \"%s\": MORPH refused: shape \"%s\" has %zu vertices, \"%s\" has %zu; every shape "
                          "needs the same vertices in the same order\n",
-                         scene.name.c_str(), objects[i].name.c_str(), objects[i].vertices.size(), first.name.c_str(),
-                         first.vertices.size());
+                         scene.name.c_str(), objects[i].asset.name.c_str(), objects[i].asset.vertices.size(), first.asset.name.c_str(),
+                         first.asset.vertices.size());
             return;
         }
     }
@@ -166,29 +170,29 @@ void morphScene(Scene& scene, const Vec3& scale, int32_t framesPerVertexFrame) {
         return;
     }
 
-    first.framesPerVertexFrame = framesPerVertexFrame;
+    first.frames.step = framesPerVertexFrame;
     for (size_t i = 0; i < objects.size(); ++i) {
         Object& o = objects[i];
-        if (o.isDummy) continue;
-        for (Vec3& v : o.vertices)
-            v = {(v.x + o.pivot.x) * scale.x, (v.y + o.pivot.y) * scale.y, (v.z + o.pivot.z) * scale.z};
-        o.boundingCorners = cornersOf(o.vertices);
-        o.hasBounds = !o.vertices.empty();
+        if (o.asset.isDummy) continue;
+        for (Vec3& v : o.asset.vertices)
+            v = {(v.x + o.asset.pivot.x) * scale.x, (v.y + o.asset.pivot.y) * scale.y, (v.z + o.asset.pivot.z) * scale.z};
+        o.asset.boundingCorners = cornersOf(o.asset.vertices);
+        o.asset.hasBounds = !o.asset.vertices.empty();
         if (i > 0) {
-            const Vec3 &a0 = first.boundingCorners[0], &a7 = first.boundingCorners[7];
-            const Vec3 &b0 = o.boundingCorners[0], &b7 = o.boundingCorners[7];
-            first.boundingCorners = boxCorners({std::min(a0.x, b0.x), std::min(a0.y, b0.y), std::min(a0.z, b0.z)},
+            const Vec3 &a0 = first.asset.boundingCorners[0], &a7 = first.asset.boundingCorners[7];
+            const Vec3 &b0 = o.asset.boundingCorners[0], &b7 = o.asset.boundingCorners[7];
+            first.asset.boundingCorners = boxCorners({std::min(a0.x, b0.x), std::min(a0.y, b0.y), std::min(a0.z, b0.z)},
                                                {std::max(a7.x, b7.x), std::max(a7.y, b7.y), std::max(a7.z, b7.z)});
-            first.hasBounds = true;
+            first.asset.hasBounds = true;
         }
     }
-    first.pivot = {0.0f, 0.0f, 0.0f};
-    first.vertexFrames.push_back(first.vertices);
-    first.frameCount += 1;
+    first.asset.pivot = {0.0f, 0.0f, 0.0f};
+    first.frames.positions.push_back(first.asset.vertices);
+    first.frames.count += 1;
     for (size_t i = 1; i < objects.size(); ++i) {
-        if (objects[i].isDummy) continue;
-        first.vertexFrames.push_back(std::move(objects[i].vertices));
-        first.frameCount += 1;
+        if (objects[i].asset.isDummy) continue;
+        first.frames.positions.push_back(std::move(objects[i].asset.vertices));
+        first.frames.count += 1;
     }
     objects.resize(1);
 }

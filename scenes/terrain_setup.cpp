@@ -40,20 +40,20 @@ void message(const std::string& line, const std::string& text) {
 // Model objects stand at the origin of their instance: identity matrices and one key
 // per track holding no movement. A track the model never had gets that key at frame 0.
 void holdStill(Object& o) {
-    o.meshMatrix = Matrix4{};
-    o.meshMatrixInverse = Matrix4{};
-    if (o.positionTrack.count < 1 || o.positionTrack.keys.empty()) o.positionTrack.keys.assign(1, PositionKey{});
-    if (o.scaleTrack.count < 1 || o.scaleTrack.keys.empty()) o.scaleTrack.keys.assign(1, PositionKey{});
-    if (o.rotationTrack.count < 1 || o.rotationTrack.keys.empty()) o.rotationTrack.keys.assign(1, RotationKey{});
-    o.positionTrack.keys.resize(1);
-    o.scaleTrack.keys.resize(1);
-    o.rotationTrack.keys.resize(1);
-    o.positionTrack.count = o.positionTrack.capacity = 1;
-    o.scaleTrack.count = o.scaleTrack.capacity = 1;
-    o.rotationTrack.count = o.rotationTrack.capacity = 1;
-    o.positionTrack.keys[0].value = {0.0f, 0.0f, 0.0f};
-    o.scaleTrack.keys[0].value = {1.0f, 1.0f, 1.0f};
-    o.rotationTrack.keys[0].q = Quaternion{};
+    o.asset.meshMatrix = Matrix4{};
+    o.asset.meshMatrixInverse = Matrix4{};
+    if (o.asset.positionTrack.count < 1 || o.asset.positionTrack.keys.empty()) o.asset.positionTrack.keys.assign(1, PositionKey{});
+    if (o.asset.scaleTrack.count < 1 || o.asset.scaleTrack.keys.empty()) o.asset.scaleTrack.keys.assign(1, PositionKey{});
+    if (o.asset.rotationTrack.count < 1 || o.asset.rotationTrack.keys.empty()) o.asset.rotationTrack.keys.assign(1, RotationKey{});
+    o.asset.positionTrack.keys.resize(1);
+    o.asset.scaleTrack.keys.resize(1);
+    o.asset.rotationTrack.keys.resize(1);
+    o.asset.positionTrack.count = o.asset.positionTrack.capacity = 1;
+    o.asset.scaleTrack.count = o.asset.scaleTrack.capacity = 1;
+    o.asset.rotationTrack.count = o.asset.rotationTrack.capacity = 1;
+    o.asset.positionTrack.keys[0].value = {0.0f, 0.0f, 0.0f};
+    o.asset.scaleTrack.keys[0].value = {1.0f, 1.0f, 1.0f};
+    o.asset.rotationTrack.keys[0].q = Quaternion{};
 }
 
 // A refused line still owns a scene, empty and never drawn.
@@ -99,7 +99,7 @@ bool readTerrainParams(const std::vector<std::string>& v, TerrainParams& p, std:
 
 int32_t addObject(Scene& scene, const std::string& name) {
     scene.objects.emplace_back();
-    scene.objects.back().name = recordName(name);
+    scene.objects.back().asset.name = recordName(name);
     return int32_t(scene.objects.size() - 1);
 }
 
@@ -169,16 +169,16 @@ int32_t createTerrain(const TerrainParams& p, const SceneServices& services, con
         MaterialList.push_back(std::move(m));
     }
     Object& o = s.objects[size_t(t.objectIndex)];
-    o.texture = texture;
-    o.blended = blended;
-    o.textureEnv = p.replace ? GL_REPLACE : GL_MODULATE;
+    o.effects.textureMap.texture = texture;
+    o.effects.blend.on = blended;
+    o.effects.textureMap.env = p.replace ? GL_REPLACE : GL_MODULATE;
 
     t.vertexCapacity = TerrainInitialVertices;
     t.faceCapacity = TerrainInitialFaces;
-    o.vertices.assign(size_t(t.vertexCapacity), Vec3{});
-    o.texCoords.assign(size_t(t.vertexCapacity) * 2, 0.0f);
-    o.vertexNormals.assign(size_t(t.vertexCapacity), Vec3{0.0f, 0.0f, 1.0f});
-    o.faces.assign(size_t(t.faceCapacity) * 3, 0);
+    o.asset.vertices.assign(size_t(t.vertexCapacity), Vec3{});
+    o.asset.texCoords.assign(size_t(t.vertexCapacity) * 2, 0.0f);
+    o.asset.vertexNormals.assign(size_t(t.vertexCapacity), Vec3{0.0f, 0.0f, 1.0f});
+    o.asset.faces.assign(size_t(t.faceCapacity) * 3, 0);
 
     computeTerrainErrors(t.heights, t.errors, t.width, t.height);
     if (!p.model.empty()) {

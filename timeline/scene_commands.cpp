@@ -106,9 +106,9 @@ void sceneObjCopyCommand(EffectCall& call) {
     const float texScale = call.number("TEXSCALE");
     // Stored as given, like the COPY key; the scene pass bounds the grid it draws.
     forEachObject(call.text("NAME"), call.text("ONAME"), [&](Object& o) {
-        o.copyCount = {x, y, z};
-        o.copySpacing = {xOff + 1.0f, yOff + 1.0f, zOff + 1.0f};
-        o.copyTextureScale = texScale;
+        o.effects.copies.count = {x, y, z};
+        o.effects.copies.spacing = {xOff + 1.0f, yOff + 1.0f, zOff + 1.0f};
+        o.effects.copies.textureScale = texScale;
     });
 }
 

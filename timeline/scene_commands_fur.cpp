@@ -10,14 +10,14 @@ void applyFurSettings(Object& o, const FurSettings& f) {
     const int32_t layers = nearest(f.layers);
     // The rounded request is compared, not the clamped value stored: on a soft body
     // asking for more than MaxFlexFurLayers the ring is rebuilt every run.
-    if (layers > 1 && f.laxity > 0 && (layers != o.furLayers || f.laxity != o.furLaxity)) {
-        o.furLayers = o.flex ? std::min(layers, MaxFlexFurLayers) : layers;
-        o.furLaxity = f.laxity;
-        if (o.flex) rebuildFurHistory(o);
+    if (layers > 1 && f.laxity > 0 && (layers != o.effects.fur.layers || f.laxity != o.effects.fur.laxity)) {
+        o.effects.fur.layers = o.effects.flex.on ? std::min(layers, MaxFlexFurLayers) : layers;
+        o.effects.fur.laxity = f.laxity;
+        if (o.effects.flex.on) rebuildFurHistory(o);
     }
-    o.furLength = f.length;
-    o.furTipAlpha = f.strength;
-    o.furDisplacement = f.gravity * (o.furLaxity / 60.0f);
+    o.effects.fur.length = f.length;
+    o.effects.fur.tipAlpha = f.strength;
+    o.effects.fur.displacement = f.gravity * (o.effects.fur.laxity / 60.0f);
 }
 
 void sceneFurCommand(EffectCall& call) {

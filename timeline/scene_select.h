@@ -18,6 +18,6 @@ template <typename Fn>
 void forEachObject(const std::string& sceneName, const std::string& objectName, Fn fn) {
     forEachScene(sceneName, [&](Scene& s) {
         for (Object& o : s.objects)
-            if (upperNameContains(o.name, objectName)) fn(o);
+            if (upperNameContains(o.asset.name, objectName)) fn(o);
     });
 }

@@ -76,32 +76,32 @@ inline std::vector<uint8_t> textureImage(GLuint texture, int& w, int& h) {
 }
 
 inline void finishMesh(Object& o) {
-    o.vertexCount = int32_t(o.vertices.size());
-    o.faceCount = int32_t(o.faces.size() / 3);
-    o.texCoordCount = o.vertexCount;
-    o.faceNormals.assign(size_t(o.faceCount), Vec3{0, 0, 1});
-    o.faceFlags.assign(size_t(o.faceCount), 0);
-    o.hasBounds = true;
+    o.asset.vertexCount = int32_t(o.asset.vertices.size());
+    o.asset.faceCount = int32_t(o.asset.faces.size() / 3);
+    o.asset.texCoordCount = o.asset.vertexCount;
+    o.asset.faceNormals.assign(size_t(o.asset.faceCount), Vec3{0, 0, 1});
+    o.asset.faceFlags.assign(size_t(o.asset.faceCount), 0);
+    o.asset.hasBounds = true;
 }
 
 // A UV sphere of radius 1 about the origin.
 inline Object sphere(int rings = 16, int segments = 24) {
     Object o;
-    o.name = "SPHERE";
+    o.asset.name = "SPHERE";
     for (int r = 0; r <= rings; ++r)
         for (int s = 0; s <= segments; ++s) {
             const float th = 3.1415927f * float(r) / float(rings), ph = 6.2831853f * float(s) / float(segments);
             const Vec3 v{std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)};
-            o.vertices.push_back(v);
-            o.vertexNormals.push_back(v);
-            o.texCoords.insert(o.texCoords.end(), {float(s) / float(segments), float(r) / float(rings)});
+            o.asset.vertices.push_back(v);
+            o.asset.vertexNormals.push_back(v);
+            o.asset.texCoords.insert(o.asset.texCoords.end(), {float(s) / float(segments), float(r) / float(rings)});
         }
     auto at = [&](int r, int s) { return int32_t(r * (segments + 1) + s); };
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s)
-            o.faces.insert(o.faces.end(),
+            o.asset.faces.insert(o.asset.faces.end(),
                            {at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s), at(r + 1, s + 1), at(r, s + 1)});
-    o.boundingCorners = boxCorners({-1, -1, -1}, {1, 1, 1});
+    o.asset.boundingCorners = boxCorners({-1, -1, -1}, {1, 1, 1});
     finishMesh(o);
     return o;
 }
@@ -109,21 +109,21 @@ inline Object sphere(int rings = 16, int segments = 24) {
 // A quad from (x0, y0) to (x1, y1) at z = 0 facing +z, texture coordinates 0..1.
 inline Object quad(float x0 = -1, float y0 = -1, float x1 = 1, float y1 = 1) {
     Object o;
-    o.name = "QUAD";
-    o.vertices = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
-    o.faces = {0, 1, 2, 0, 2, 3};
-    o.vertexNormals.assign(4, Vec3{0, 0, 1});
-    o.texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
-    o.boundingCorners = boxCorners({x0, y0, 0}, {x1, y1, 0});
+    o.asset.name = "QUAD";
+    o.asset.vertices = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
+    o.asset.faces = {0, 1, 2, 0, 2, 3};
+    o.asset.vertexNormals.assign(4, Vec3{0, 0, 1});
+    o.asset.texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
+    o.asset.boundingCorners = boxCorners({x0, y0, 0}, {x1, y1, 0});
     finishMesh(o);
     return o;
 }
 
 // Bump maps on, with the arrays scene loading makes for the current capabilities.
 inline void makeBumped(Object& o, GLuint bump, GLuint inverse) {
-    o.bumpMapped = true;
-    o.bumpTexture = bump;
-    o.bumpTexture2 = inverse;
+    o.effects.bump.on = true;
+    o.effects.bump.texture = bump;
+    o.effects.bump.texture2 = inverse;
     Scene s;
     s.objects.push_back(o);
     finishScene(s, glTextureSize);

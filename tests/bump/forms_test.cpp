@@ -64,7 +64,7 @@ TEST_F(BumpTest, LitSideOfASphereIsBrighterOnEveryPath) {
             Object o = sphere();
             const bool dot3 = ExpectedForms[i] == BumpForm::Dot3;
             makeBumped(o, dot3 ? normals : grey, inverse);
-            o.texture = white;
+            o.effects.textureMap.texture = white;
             drawLit(o, scene, {lightOnRight ? 3.0f : -3.0f, 0, 3});
             ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << capSets()[i].name;
             // The sphere is about 36 pixels across its radius around the window centre.
@@ -88,7 +88,7 @@ TEST_F(BumpTest, OnePassSignedAddAndTwoPassEmbossGiveDifferentPictures) {
         clearTo(0, 0, 0);
         Object o = quad();
         makeBumped(o, grey, inverse);
-        o.textured = false;
+        o.effects.textureMap.on = false;
         drawAhead(o, scene);
         const Rgba p = pixel(W / 2, H / 2);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[size_t(k)], expected[i], 2) << capSets()[i].name;
@@ -120,7 +120,7 @@ TEST_F(BumpTest, FogColourIsScaledForThePassesAndPutBack) {
         glFogfv(GL_FOG_COLOR, fog);
         Object o = quad();
         makeBumped(o, ExpectedForms[i] == BumpForm::Dot3 ? normals : grey, inverse);
-        o.texture = white;
+        o.effects.textureMap.texture = white;
         drawAhead(o, scene, lights);
         GLfloat after[4];
         glGetFloatv(GL_FOG_COLOR, after);
@@ -175,10 +175,10 @@ TEST_F(BumpTest, Dot3RefractionDrawsTheScreenBehindTheObjectThroughItsNormals) {
         const GLuint normals = solidTexture(c.normal);
         const GLuint refraction = makeTexture(256, 128, [](int, int) { return Rgba{0, 0, 0, 255}; });
         Object o = quad();
-        o.refractMapped = true;
-        o.refractTexture = refraction;
-        o.refractOffset = 0.05f;  // 8 x 6 pixels in a 160 x 120 window
-        o.textured = false;
+        o.effects.refract.on = true;
+        o.effects.refract.texture = refraction;
+        o.effects.refract.offset = 0.05f;  // 8 x 6 pixels in a 160 x 120 window
+        o.effects.textureMap.on = false;
         makeBumped(o, normals, normals);
         Scene scene;
         drawAhead(o, scene);
@@ -295,19 +295,19 @@ TEST_F(BumpTest, EveryFormLeavesTheStateItFound) {
         for (unsigned style = 0; style < AllStyles; ++style) {
             if ((style & RefractModulate) && !(style & Refract)) continue;
             Object o = sphere(6, 8);
-            o.textured = style & Textured;
-            o.texture = tex;
-            o.refractMapped = style & Refract;
-            o.refractTexture = refraction;
-            o.refractOffset = 0.03f;
-            o.refractTextureEnv = (style & RefractModulate) ? GL_MODULATE : GL_REPLACE;
-            o.glossMapped = style & Gloss;
-            o.glossTexture = gloss;
-            o.envMapped = style & Env;
-            o.envTexture = env;
+            o.effects.textureMap.on = style & Textured;
+            o.effects.textureMap.texture = tex;
+            o.effects.refract.on = style & Refract;
+            o.effects.refract.texture = refraction;
+            o.effects.refract.offset = 0.03f;
+            o.effects.refract.env = (style & RefractModulate) ? GL_MODULATE : GL_REPLACE;
+            o.effects.glossMap.on = style & Gloss;
+            o.effects.glossMap.texture = gloss;
+            o.effects.envMap.on = style & Env;
+            o.effects.envMap.texture = env;
             if (style & Animated) {
-                o.bumpPicture = picture;
-                o.bumpPictureWidth = o.bumpPictureHeight = 4;
+                o.effects.bump.picture = picture;
+                o.effects.bump.pictureWidth = o.effects.bump.pictureHeight = 4;
             }
             const GLuint bump = (style & Animated) ? solidTexture({0, 0, 0, 255}, 4) : normals;
             makeBumped(o, bump, inverse);

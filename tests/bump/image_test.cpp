@@ -79,12 +79,12 @@ TEST_F(BumpTest, AnimatedPictureGoesIntoTheBumpTexturesEachFrame) {
         const GLuint bump = solidTexture({mark, mark, mark, mark}, 16);
         const GLuint inverse = solidTexture({mark, mark, mark, mark}, 16);
         Object o = quad();
-        o.bumpPicture = picture;
-        o.bumpPictureWidth = o.bumpPictureHeight = 8;
+        o.effects.bump.picture = picture;
+        o.effects.bump.pictureWidth = o.effects.bump.pictureHeight = 8;
         makeBumped(o, bump, inverse);
-        ASSERT_EQ(o.bumpPictureWidth, 8) << "set-up kept the picture";
+        ASSERT_EQ(o.effects.bump.pictureWidth, 8) << "set-up kept the picture";
         for (int32_t frame : {0, 45}) {
-            computeBumpVectors(o, frame, 0, LightTable{});
+            computeBumpVectors(o, o.asset.vertices, frame, 0, LightTable{});
             std::vector<uint8_t> want;
             animateBumpPicture(picture, 8, 8, frame, want);
             int w = 0, h = 0;

@@ -107,13 +107,13 @@ protected:
         glMatrixMode(GL_MODELVIEW);
     }
     static Object refracting(GLuint texture, float offset, Object o = quad()) {
-        o.refractMapped = true;
-        o.refractTexture = texture;
-        o.refractOffset = offset;
+        o.effects.refract.on = true;
+        o.effects.refract.texture = texture;
+        o.effects.refract.offset = offset;
         return o;
     }
     // computeRefraction with the object 4 units ahead.
-    static void refractAhead(Object& o) { computeRefraction(o, ahead(4), frameViewFromGl(Scene{}, 0, 0)); }
+    static void refractAhead(Object& o) { computeRefraction(o, o.asset.vertices, ahead(4), frameViewFromGl(Scene{}, 0, 0)); }
     static Vec3 project(const Vec3& v) {
         glPushMatrix();
         glTranslatef(0, 0, -4);
@@ -129,14 +129,14 @@ protected:
     // The window rectangle of the object's box, widened by the border.
     static ScreenRect expectedRect(const Object& o, int32_t limitW, int32_t limitH) {
         ScreenRect r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-        for (const Vec3& c : o.boundingCorners) {
+        for (const Vec3& c : o.asset.boundingCorners) {
             const Vec3 w = project(c);
             r.x0 = std::min(r.x0, nearest(w.x));
             r.y0 = std::min(r.y0, nearest(w.y));
             r.x1 = std::max(r.x1, nearest(w.x));
             r.y1 = std::max(r.y1, nearest(w.y));
         }
-        const int32_t bx = nearest(W * o.refractOffset), by = nearest(H * o.refractOffset);
+        const int32_t bx = nearest(W * o.effects.refract.offset), by = nearest(H * o.effects.refract.offset);
         return {std::clamp(r.x0 - bx, 0, limitW), std::clamp(r.y0 - by, 0, limitH), std::clamp(r.x1 + bx, 0, limitW),
                 std::clamp(r.y1 + by, 0, limitH)};
     }
@@ -171,10 +171,10 @@ TEST_F(RefractionGl, TexelsUnderTheCopyAreTheFrameBufferAndCoordinatesAreWindowP
 
     EXPECT_FLOAT_EQ(o.lastFrame.refractShift[0], W * 0.05f / 256);
     EXPECT_FLOAT_EQ(o.lastFrame.refractShift[1], H * 0.05f / 128);
-    for (int32_t i = 0; i < o.vertexCount; ++i) {
-        const Vec3 w = project(o.vertices[size_t(i)]);
-        EXPECT_NEAR(o.texCoords[size_t(i) * 2], w.x / 256, 1e-5) << "vertex " << i;
-        EXPECT_NEAR(o.texCoords[size_t(i) * 2 + 1], w.y / 128, 1e-5) << "vertex " << i;
+    for (int32_t i = 0; i < o.asset.vertexCount; ++i) {
+        const Vec3 w = project(o.asset.vertices[size_t(i)]);
+        EXPECT_NEAR(o.asset.texCoords[size_t(i) * 2], w.x / 256, 1e-5) << "vertex " << i;
+        EXPECT_NEAR(o.asset.texCoords[size_t(i) * 2 + 1], w.y / 128, 1e-5) << "vertex " << i;
     }
     glDeleteTextures(1, &texture);
 }
@@ -184,10 +184,10 @@ TEST_F(RefractionGl, WithoutDot3TheTextureKeepsItsContents) {
     patternScreen();
     const GLuint texture = makeTexture(256, 128, [](int, int) { return Mark; });
     Object o = refracting(texture, 0.05f);
-    const std::vector<float> coords = o.texCoords;
+    const std::vector<float> coords = o.asset.texCoords;
     refractAhead(o);
     expectCopied(texture, ScreenRect{}, screen());
-    EXPECT_EQ(o.texCoords, coords);
+    EXPECT_EQ(o.asset.texCoords, coords);
     glDeleteTextures(1, &texture);
 }
 

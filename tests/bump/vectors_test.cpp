@@ -56,7 +56,7 @@ TEST_F(BumpTest, ColoursWithDot3ShiftedCoordinatesWithout) {
         Object o = quad();
         const GLuint bump = solidTexture({128, 128, 255, 255});
         makeBumped(o, bump, bump);
-        computeBumpVectors(o, 0, 2, lights);
+        computeBumpVectors(o, o.asset.vertices, 0, 2, lights);
         if (dot3) {
             // Both lights count, averaged.
             ASSERT_EQ(o.lastFrame.bumpColours.size(), 4u);
@@ -66,13 +66,13 @@ TEST_F(BumpTest, ColoursWithDot3ShiftedCoordinatesWithout) {
         }
         // Only the light in front counts, still halved by the scene's two lights.
         const Vec3 l = front * 0.5f;
-        const Vec3 s = o.sTangents[2], t = o.tTangents[2];
+        const Vec3 s = o.derived.sTangents[2], t = o.derived.tTangents[2];
         EXPECT_NEAR(vec3Length(s), 1.0f, Eps);
         EXPECT_NEAR(vec3Dot(s, t), 0.0f, Eps);
-        EXPECT_NEAR(o.texCoords2[4], 1.0f + EmbossShift * vec3Dot(s, l), Eps);
-        EXPECT_NEAR(o.texCoords2[5], 1.0f + EmbossShift * vec3Dot(t, l), Eps);
+        EXPECT_NEAR(o.derived.texCoords2[4], 1.0f + EmbossShift * vec3Dot(s, l), Eps);
+        EXPECT_NEAR(o.derived.texCoords2[5], 1.0f + EmbossShift * vec3Dot(t, l), Eps);
         // The light is off the normal, so the copy really moves.
-        EXPECT_GT(std::abs(o.texCoords2[4] - 1.0f) + std::abs(o.texCoords2[5] - 1.0f), 1e-4f);
+        EXPECT_GT(std::abs(o.derived.texCoords2[4] - 1.0f) + std::abs(o.derived.texCoords2[5] - 1.0f), 1e-4f);
     }
 }
 
@@ -83,9 +83,9 @@ TEST_F(BumpTest, EmbossWithNoLightInFrontKeepsTheCoordinates) {
     makeBumped(o, bump, bump);
     LightTable lights{};
     lights[0] = {0, 0, -3};
-    computeBumpVectors(o, 0, 1, lights);
-    ASSERT_EQ(o.texCoords2.size(), o.texCoords.size());
-    for (size_t i = 0; i < o.texCoords.size(); ++i) EXPECT_EQ(o.texCoords2[i], o.texCoords[i]) << i;
+    computeBumpVectors(o, o.asset.vertices, 0, 1, lights);
+    ASSERT_EQ(o.derived.texCoords2.size(), o.asset.texCoords.size());
+    for (size_t i = 0; i < o.asset.texCoords.size(); ++i) EXPECT_EQ(o.derived.texCoords2[i], o.asset.texCoords[i]) << i;
 }
 
 }  // namespace

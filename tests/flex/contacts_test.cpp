@@ -30,8 +30,8 @@ TEST(FlexCandidates, BoxesOverlapAsClosedIntervals) {
         SCOPED_TRACE(c.what);
         Scene scene;
         scene.objects = {boxCollider("A", {0, 0, 0}, {1, 1, 1}), boxCollider("B", c.lo, c.hi)};
-        scene.objects[1].isDummy = c.dummy;
-        scene.objects[1].flexSettings.noCollision = c.none;
+        scene.objects[1].asset.isDummy = c.dummy;
+        scene.objects[1].effects.flex.noCollision = c.none;
         EXPECT_EQ(collisionCandidates(scene, 0, 1), c.candidates);
         EXPECT_EQ(collisionCandidates(scene, 1, 0), c.candidates);
         EXPECT_EQ(collisionCandidates(scene, 1, 1), !c.dummy && !c.none);  // always itself, unless left out
@@ -63,7 +63,7 @@ TEST(FlexContacts, BoxNormalsPointOutOfTheSideReached) {
         Scene scene;
         scene.objects = {tetrahedron("BODY", {-20, 0, 0}), boxCollider("BOX", {-1, -1, -1}, {1, 1, 1})};
         // Only point 0 comes near the box; the body's box must reach it to be a candidate.
-        scene.objects[0].flexBody.live.points[0] = c.at;
+        scene.objects[0].derived.flexBody.live.points[0] = c.at;
         flexBoundingBox(scene.objects[0]);
         ContactTable t;
         ASSERT_EQ(findContacts(scene, 0, t), c.contact ? 1 : 0);
@@ -103,9 +103,9 @@ TEST(FlexContacts, PointPartners) {
             // A VERTEX collider: one vertex whose normal points at A, pulled in by
             // 1.666 x radius; reach is radius + that margin.
             Object v = boxCollider("V", {-3, -1, -1}, {-c.gap, 1, 1});
-            v.flexSettings.boxCollider = false;
-            v.vertices = {{-c.gap, 0, 0}, {-3, -1, -1}, {-3, 1, 1}};
-            v.vertexNormals = {{1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}};
+            v.effects.flex.boxCollider = false;
+            v.asset.vertices = {{-c.gap, 0, 0}, {-3, -1, -1}, {-3, 1, 1}};
+            v.asset.vertexNormals = {{1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}};
             scene.objects.push_back(v);
         }
         ContactTable t;
@@ -147,7 +147,7 @@ TEST(FlexContacts, TheSearchStopsAtTwentyFourAndSkipsNone) {
     ContactTable t;
     EXPECT_EQ(findContacts(scene, 0, t), MaxFlexContacts);
     EXPECT_EQ(t.contacts[23].otherObject, 6);
-    for (size_t k = 1; k < scene.objects.size(); ++k) scene.objects[k].flexSettings.noCollision = true;
+    for (size_t k = 1; k < scene.objects.size(); ++k) scene.objects[k].effects.flex.noCollision = true;
     EXPECT_EQ(findContacts(scene, 0, t), 0);
 }
 
@@ -158,17 +158,17 @@ TEST(FlexContacts, ManyPartnerPointsAreTestedOnlyInsideTheirBox) {
     Scene scene;
     scene.objects.push_back(tetrahedron("A", {0, 0, 0}));
     Object far = boxCollider("V", {-1, -1, -1}, {-0.1f, 1, 1});
-    far.flexSettings.boxCollider = false;
-    far.vertices.assign(40, Vec3{-0.1f, 0, 0});
-    far.vertexNormals.assign(40, Vec3{-1, 0, 0});  // moved in to (-0.1 + margin, 0, 0), by point 0
-    far.vertexCount = 40;
+    far.effects.flex.boxCollider = false;
+    far.asset.vertices.assign(40, Vec3{-0.1f, 0, 0});
+    far.asset.vertexNormals.assign(40, Vec3{-1, 0, 0});  // moved in to (-0.1 + margin, 0, 0), by point 0
+    far.asset.vertexCount = 40;
     scene.objects.push_back(far);
     ContactTable t;
     EXPECT_EQ(findContacts(scene, 0, t), 0);
     // With 31 vertices there is no prefilter and every one touches point 0.
-    scene.objects[1].vertices.resize(31);
-    scene.objects[1].vertexNormals.resize(31);
-    scene.objects[1].vertexCount = 31;
+    scene.objects[1].asset.vertices.resize(31);
+    scene.objects[1].asset.vertexNormals.resize(31);
+    scene.objects[1].asset.vertexCount = 31;
     EXPECT_EQ(findContacts(scene, 0, t), 24);
 }
 
@@ -185,7 +185,7 @@ TEST(FlexBounce, TwoBodiesGetEqualAndOppositeResponses) {
         b.bounce = c.bounceB;
         Scene scene;
         scene.objects = {tetrahedron("A", {0, 0, 0}, a), tetrahedron("B", {-1.15f, 0, 0}, b)};
-        setVelocity(scene.objects[0].flexBody, 0, c.velocityA);
+        setVelocity(scene.objects[0].derived.flexBody, 0, c.velocityA);
         ContactTable t;
         ASSERT_EQ(findContacts(scene, 0, t), 1);
         respondToContacts(scene, 0, t);
@@ -193,11 +193,11 @@ TEST(FlexBounce, TwoBodiesGetEqualAndOppositeResponses) {
         // n = (1, 0, 0) for A's point 0, (-1, 0, 0) for B's point 1, both at rest but for A's x velocity.
         const float vn = c.velocityA.x;
         const float pushA = vn >= 0 ? ka * (ka + vn) : -2 * ka * (vn - ka);
-        expectVecNear(velocityOf(scene.objects[0].flexBody, 0), {vn + pushA, 0, 0}, 1e-6f);
-        expectVecNear(velocityOf(scene.objects[1].flexBody, 1), {-kb * kb, 0, 0}, 1e-6f);
-        for (size_t i : {1, 2, 3}) expectVecNear(velocityOf(scene.objects[0].flexBody, i), {}, 0.0f);
+        expectVecNear(velocityOf(scene.objects[0].derived.flexBody, 0), {vn + pushA, 0, 0}, 1e-6f);
+        expectVecNear(velocityOf(scene.objects[1].derived.flexBody, 1), {-kb * kb, 0, 0}, 1e-6f);
+        for (size_t i : {1, 2, 3}) expectVecNear(velocityOf(scene.objects[0].derived.flexBody, i), {}, 0.0f);
         if (c.bounceA == c.bounceB && vn == 0) {
-            EXPECT_EQ(velocityOf(scene.objects[0].flexBody, 0).x, -velocityOf(scene.objects[1].flexBody, 1).x);
+            EXPECT_EQ(velocityOf(scene.objects[0].derived.flexBody, 0).x, -velocityOf(scene.objects[1].derived.flexBody, 1).x);
         }
     }
 }
@@ -211,7 +211,7 @@ TEST(FlexBounce, SelfAndBoxContactsMoveOnlyTheSteppingPoint) {
     t.contacts[1] = Contact{3, -1, 0, {0, 0, 1}};
     respondToContacts(scene, 0, t);
     const float k = 0.3333f * 1.5f;
-    const FlexBody& b = scene.objects[0].flexBody;
+    const FlexBody& b = scene.objects[0].derived.flexBody;
     expectVecNear(velocityOf(b, 1), {0, k * k, 0}, 1e-6f);
     expectVecNear(velocityOf(b, 2), {}, 0.0f);
     expectVecNear(velocityOf(b, 3), {0, 0, k * k}, 1e-6f);

@@ -29,22 +29,22 @@ struct BodySettings {
 // body with three curve points per edge.
 inline Object tetrahedron(const std::string& name, Vec3 at, const BodySettings& s = {}) {
     Object o;
-    o.name = name;
-    o.vertices = {at, at + Vec3{1, 0, 0}, at + Vec3{0, 1, 0}, at + Vec3{0, 0, 1}};
-    o.vertexCount = 4;
-    o.faces = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
-    o.faceCount = 4;
-    o.faceFlags.assign(4, 0);
-    o.texCoords.assign(8, 0.0f);
-    o.vertexNormals.assign(4, Vec3{});
-    o.faceNormals.assign(4, Vec3{});
+    o.asset.name = name;
+    o.asset.vertices = {at, at + Vec3{1, 0, 0}, at + Vec3{0, 1, 0}, at + Vec3{0, 0, 1}};
+    o.asset.vertexCount = 4;
+    o.asset.faces = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    o.asset.faceCount = 4;
+    o.asset.faceFlags.assign(4, 0);
+    o.asset.texCoords.assign(8, 0.0f);
+    o.asset.vertexNormals.assign(4, Vec3{});
+    o.asset.faceNormals.assign(4, Vec3{});
     const Vec3 centre = at + Vec3{0.25f, 0.25f, 0.25f};
     for (size_t i = 0; i < 4; ++i) {
-        Vec3 n = o.vertices[i] - centre;
+        Vec3 n = o.asset.vertices[i] - centre;
         vec3Normalize(n);
-        o.vertexNormals[i] = n;
+        o.asset.vertexNormals[i] = n;
     }
-    o.flex = true;
+    o.effects.flex.on = true;
     EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built);
     EXPECT_EQ(prepareFlex(o, FlexSettings{s.stiffness, s.edgeDamping, s.bounce, s.mass, s.damping, s.radius, 0.8f, 3, s.gravity}),
               FlexStatus::Ready);
@@ -58,21 +58,21 @@ inline Object splitCube(Vec3 at, const BodySettings& s = {}) {
     const Vec3 c[8] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
     const int32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     Object o;
-    o.name = "CUBE";
+    o.asset.name = "CUBE";
     for (const auto& q : quads)
         for (int32_t k : {q[0], q[1], q[2], q[0], q[2], q[3]}) {
-            o.faces.push_back(int32_t(o.vertices.size()));
-            o.vertices.push_back(c[k] + at);
+            o.asset.faces.push_back(int32_t(o.asset.vertices.size()));
+            o.asset.vertices.push_back(c[k] + at);
             Vec3 n = c[k] - Vec3{0.5f, 0.5f, 0.5f};
             vec3Normalize(n);
-            o.vertexNormals.push_back(n);
+            o.asset.vertexNormals.push_back(n);
         }
-    o.vertexCount = int32_t(o.vertices.size());
-    o.faceCount = int32_t(o.faces.size() / 3);
-    o.faceFlags.assign(size_t(o.faceCount), 0);
-    o.faceNormals.assign(size_t(o.faceCount), Vec3{});
-    o.texCoords.assign(size_t(o.vertexCount) * 2, 0.0f);
-    o.flex = true;
+    o.asset.vertexCount = int32_t(o.asset.vertices.size());
+    o.asset.faceCount = int32_t(o.asset.faces.size() / 3);
+    o.asset.faceFlags.assign(size_t(o.asset.faceCount), 0);
+    o.asset.faceNormals.assign(size_t(o.asset.faceCount), Vec3{});
+    o.asset.texCoords.assign(size_t(o.asset.vertexCount) * 2, 0.0f);
+    o.effects.flex.on = true;
     EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built);
     EXPECT_EQ(prepareFlex(o, FlexSettings{s.stiffness, s.edgeDamping, s.bounce, s.mass, s.damping, s.radius, 0.8f, 3, s.gravity}),
               FlexStatus::Ready);
@@ -82,14 +82,14 @@ inline Object splitCube(Vec3 at, const BodySettings& s = {}) {
 // A plain object that collides with soft bodies by its box lo..hi.
 inline Object boxCollider(const std::string& name, Vec3 lo, Vec3 hi) {
     Object o;
-    o.name = name;
-    o.vertices = {lo, hi, Vec3{lo.x, hi.y, lo.z}};
-    o.vertexCount = 3;
-    o.faces = {0, 1, 2};
-    o.faceCount = 1;
-    o.vertexNormals.assign(3, Vec3{0, 0, 1});
-    o.boundingCorners = boxCorners(lo, hi);
-    o.hasBounds = true;
+    o.asset.name = name;
+    o.asset.vertices = {lo, hi, Vec3{lo.x, hi.y, lo.z}};
+    o.asset.vertexCount = 3;
+    o.asset.faces = {0, 1, 2};
+    o.asset.faceCount = 1;
+    o.asset.vertexNormals.assign(3, Vec3{0, 0, 1});
+    o.asset.boundingCorners = boxCorners(lo, hi);
+    o.asset.hasBounds = true;
     return o;
 }
 

@@ -41,7 +41,7 @@ TEST(FlexForces, SpringsPullAlongTheirEdgesAndCancelInTotal) {
         s.damping = c.damping;
         s.mass = 2;
         Object o = tetrahedron("BODY", {0, 0, 0}, s);
-        FlexBody& b = o.flexBody;
+        FlexBody& b = o.derived.flexBody;
         b.live.points[3] = c.apexAt;
         setVelocity(b, 3, c.apexVelocity);
         computeForces(b, 0);
@@ -55,7 +55,7 @@ TEST(FlexForces, SpringsPullAlongTheirEdgesAndCancelInTotal) {
 
 TEST(FlexForces, StagesAreComputedOnTheirOwnPositions) {
     Object o = tetrahedron("BODY", {0, 0, 0});
-    FlexBody& b = o.flexBody;
+    FlexBody& b = o.derived.flexBody;
     b.stages[1].points = b.live.points;
     b.stages[1].points[3] = {0, 0, 2};
     computeForces(b, 2);
@@ -84,7 +84,7 @@ TEST(FlexIntegrators, FreeFallMatchesEachMethod) {
         SCOPED_TRACE(c.method);
         Scene scene = lonely({});
         for (int k = 0; k < n; ++k) flexStep(scene, 0, 1, h, c.method);
-        const FlexBody& b = scene.objects[0].flexBody;
+        const FlexBody& b = scene.objects[0].derived.flexBody;
         for (size_t i = 0; i < 4; ++i) {
             EXPECT_NEAR(b.live.points[i].z - (i == 3 ? 1.0 : 0.0), c.drop, 1e-4);
             EXPECT_NEAR(velocityOf(b, i).z, g * t, 1e-4);
@@ -105,13 +105,13 @@ TEST(FlexIntegrators, RungeKuttaFollowsDampedFall) {
     const double t = 100 * h, m = 2, c = 4, g = -10;
     const double v = m * g / c * (1 - std::exp(-c * t / m));
     const double drop = m * g / c * (t - m / c * (1 - std::exp(-c * t / m)));
-    EXPECT_NEAR(velocityOf(scene.objects[0].flexBody, 0).z, v, 1e-4);
-    EXPECT_NEAR(scene.objects[0].flexBody.live.points[0].z, drop, 1e-4);
+    EXPECT_NEAR(velocityOf(scene.objects[0].derived.flexBody, 0).z, v, 1e-4);
+    EXPECT_NEAR(scene.objects[0].derived.flexBody.live.points[0].z, drop, 1e-4);
 }
 
 TEST(FlexIntegrators, EulerStageReadsTheSourceStage) {
     Object o = tetrahedron("BODY", {0, 0, 0});
-    FlexBody& b = o.flexBody;
+    FlexBody& b = o.derived.flexBody;
     for (FlexState& st : b.stages) st.points = b.live.points;
     setVelocity(b, 0, {1, 0, 0});
     b.stages[0].state[0 * 6 + 1] = 2;  // stage 1: velocity (0, 2, 0), force (0, 0, 4)
@@ -133,16 +133,16 @@ TEST(FlexIntegrators, ZeroOrNegativeMassNeverMoves) {
         Scene scene = lonely(s);
         // Resting on a box as well, so that it keeps finding contacts.
         scene.objects.push_back(boxCollider("FLOOR", {-5, -5, -1}, {5, 5, 0.05f}));
-        const std::vector<Vec3> before = scene.objects[0].flexBody.live.points;
+        const std::vector<Vec3> before = scene.objects[0].derived.flexBody.live.points;
         for (int k = 0; k < 40; ++k) flexStep(scene, 0, 1, 0.02f, FlexRungeKutta);
-        EXPECT_TRUE(samePoints(scene.objects[0].flexBody.live.points, before));
-        EXPECT_GT(scene.objects[0].flexBody.stepContacts, 0);
+        EXPECT_TRUE(samePoints(scene.objects[0].derived.flexBody.live.points, before));
+        EXPECT_GT(scene.objects[0].derived.flexBody.stepContacts, 0);
     }
 }
 
 TEST(FlexForces, SplitCornersShareTheirSprings) {
     Object o = splitCube({0, 0, 0});
-    FlexBody& b = o.flexBody;
+    FlexBody& b = o.derived.flexBody;
     ASSERT_EQ(b.controlPointCount, 36);
     // Lift the corner (1, 1, 1): every point of it gets the same pull, which is
     // all of that corner's springs together.

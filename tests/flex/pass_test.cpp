@@ -33,10 +33,10 @@ TEST(FlexInThePass, ElapsedFramesBecomeSteps) {
         Scene stepped = drawn;
         renderScene(drawn, c.frame, c.previous);
         for (int k = 0; k < c.steps; ++k) flexStep(stepped, 0, 1, c.timeStep, FlexRungeKutta);
-        EXPECT_TRUE(samePoints(drawn.objects[0].flexBody.live.points, stepped.objects[0].flexBody.live.points));
+        EXPECT_TRUE(samePoints(drawn.objects[0].derived.flexBody.live.points, stepped.objects[0].derived.flexBody.live.points));
         if (c.steps == 0) {
             const Object fresh = tetrahedron("X", {0, 0, 0});
-            EXPECT_TRUE(samePoints(drawn.objects[0].flexBody.live.points, fresh.flexBody.live.points));
+            EXPECT_TRUE(samePoints(drawn.objects[0].derived.flexBody.live.points, fresh.derived.flexBody.live.points));
         }
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -23,20 +23,20 @@ float lowestPoint(const FlexBody& b) {
 TEST(FlexStep, ABodyDroppedOnABoxComesToRestAboveIt) {
     Scene scene;
     scene.objects = {tetrahedron("BODY", {-0.3f, -0.3f, 1}), boxCollider("FLOOR", {-5, -5, -1}, {5, 5, 0})};
-    const float r = scene.objects[0].flexBody.radius;
+    const float r = scene.objects[0].derived.flexBody.radius;
     bool touched = false;
     for (int k = 0; k < 400; ++k) {
         flexStep(scene, 0, 1, 0.01f, FlexRungeKutta);
-        const FlexBody& b = scene.objects[0].flexBody;
+        const FlexBody& b = scene.objects[0].derived.flexBody;
         touched = touched || b.stepContacts > 0;
         // Positions are only ever kept where no sphere reaches into the box.
         ASSERT_GE(lowestPoint(b), r) << "step " << k;
     }
     EXPECT_TRUE(touched);
-    EXPECT_LT(lowestPoint(scene.objects[0].flexBody), 0.3f);  // it fell down to the top
+    EXPECT_LT(lowestPoint(scene.objects[0].derived.flexBody), 0.3f);  // it fell down to the top
     // The floor pushes up: a point reaching through the top gets +1 on z.
     Scene probe = scene;
-    probe.objects[0].flexBody.live.points[0].z = 0.05f;
+    probe.objects[0].derived.flexBody.live.points[0].z = 0.05f;
     flexBoundingBox(probe.objects[0]);
     ContactTable t;
     ASSERT_GE(findContacts(probe, 0, t), 1);
@@ -50,11 +50,11 @@ TEST(FlexStep, FiveFailedAttemptsKeepPositionsAndScrambleVelocities) {
     auto overlapping = [] {
         Scene scene;
         scene.objects = {tetrahedron("A", {0, 0, 0}), tetrahedron("B", {-1.1f, 0.02f, 0.01f})};
-        setVelocity(scene.objects[0].flexBody, 2, {0.3f, -0.2f, 0.1f});
+        setVelocity(scene.objects[0].derived.flexBody, 2, {0.3f, -0.2f, 0.1f});
         return scene;
     };
     Scene scene = overlapping();
-    const std::vector<Vec3> before = scene.objects[0].flexBody.live.points;
+    const std::vector<Vec3> before = scene.objects[0].derived.flexBody.live.points;
 
     // What should happen, from the contacts found at the kept positions.
     Scene expected = overlapping();
@@ -63,7 +63,7 @@ TEST(FlexStep, FiveFailedAttemptsKeepPositionsAndScrambleVelocities) {
     ASSERT_GT(found, 0);
     for (int k = 0; k < MaxFlexAttempts; ++k) respondToContacts(expected, 0, t);
     resetRandomGenerators();
-    FlexBody& e = expected.objects[0].flexBody;
+    FlexBody& e = expected.objects[0].derived.flexBody;
     for (size_t i = 0; i < 4; ++i) {
         Vec3 v = velocityOf(e, i);
         const float r1 = float(runtimeRandomReal() - 0.5), r2 = float(runtimeRandomReal() - 0.5),
@@ -76,7 +76,7 @@ TEST(FlexStep, FiveFailedAttemptsKeepPositionsAndScrambleVelocities) {
 
     resetRandomGenerators();
     flexStep(scene, 0, 3, 0.0f, FlexRungeKutta);
-    const FlexBody& b = scene.objects[0].flexBody;
+    const FlexBody& b = scene.objects[0].derived.flexBody;
     EXPECT_TRUE(samePoints(b.live.points, before));
     EXPECT_EQ(b.stepAttempts, MaxFlexAttempts);  // the two remaining substeps are dropped
     EXPECT_EQ(b.stepContacts, MaxFlexAttempts * found);
@@ -90,7 +90,7 @@ TEST(FlexStep, FiveFailedAttemptsKeepPositionsAndScrambleVelocities) {
     EXPECT_NE(v2.x, 0.3f);
     // The partner took its bounces too, five of them.
     for (size_t i = 0; i < 4; ++i)
-        expectVecNear(velocityOf(scene.objects[1].flexBody, i), velocityOf(expected.objects[1].flexBody, i), 1e-6f);
+        expectVecNear(velocityOf(scene.objects[1].derived.flexBody, i), velocityOf(expected.objects[1].derived.flexBody, i), 1e-6f);
 }
 
 TEST(FlexStep, ABlowUpIsUndoneWithVelocitiesClearedAndSaidOnce) {
@@ -99,7 +99,7 @@ TEST(FlexStep, ABlowUpIsUndoneWithVelocitiesClearedAndSaidOnce) {
     s.mass = 1e-30f;
     Scene scene;
     scene.objects = {tetrahedron("WILD", {0, 0, 0}, s), boxCollider("FLOOR", {-5, -5, -5}, {5, 5, -4})};
-    FlexBody& b = scene.objects[0].flexBody;
+    FlexBody& b = scene.objects[0].derived.flexBody;
     b.live.points[3] = {0, 0, 1.5f};  // a stretched spring
     setVelocity(b, 3, {0, 0, 1});
     const std::vector<Vec3> before = b.live.points;
@@ -108,7 +108,7 @@ TEST(FlexStep, ABlowUpIsUndoneWithVelocitiesClearedAndSaidOnce) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(samePoints(b.live.points, before));
     for (float v : b.live.state) EXPECT_EQ(v, 0.0f);
-    for (const Vec3& c : scene.objects[0].boundingCorners) EXPECT_TRUE(std::isfinite(c.x + c.y + c.z));
+    for (const Vec3& c : scene.objects[0].asset.boundingCorners) EXPECT_TRUE(std::isfinite(c.x + c.y + c.z));
     EXPECT_TRUE(b.blowUpReported);
     EXPECT_NE(err.find("\"WILD\""), std::string::npos) << err;
     EXPECT_EQ(err.find("WILD"), err.rfind("WILD")) << "said more than once: " << err;
@@ -132,8 +132,8 @@ TEST(FlexStep, TwoRunsGiveIdenticalPoints) {
         }
         std::vector<float> all;
         for (int o = 0; o < 2; ++o) {
-            for (const Vec3& p : scene.objects[size_t(o)].flexBody.live.points) all.insert(all.end(), {p.x, p.y, p.z});
-            const auto& st = scene.objects[size_t(o)].flexBody.live.state;
+            for (const Vec3& p : scene.objects[size_t(o)].derived.flexBody.live.points) all.insert(all.end(), {p.x, p.y, p.z});
+            const auto& st = scene.objects[size_t(o)].derived.flexBody.live.state;
             all.insert(all.end(), st.begin(), st.end());
         }
         return all;
@@ -158,13 +158,13 @@ TEST(FlexStep, WhatIsNotASoftBodyIsLeftAlone) {
         Scene scene;
         scene.objects = {tetrahedron("A", {0, 0, 0})};
         Object& o = scene.objects[0];
-        o.flex = c.flex;
-        o.isDummy = c.dummy;
-        if (c.emptyBody) o.flexBody = FlexBody{};
-        const std::vector<Vec3> before = o.flexBody.live.points;
+        o.effects.flex.on = c.flex;
+        o.asset.isDummy = c.dummy;
+        if (c.emptyBody) o.derived.flexBody = FlexBody{};
+        const std::vector<Vec3> before = o.derived.flexBody.live.points;
         flexStep(scene, 0, 1, 0.02f, FlexRungeKutta);
-        EXPECT_TRUE(samePoints(o.flexBody.live.points, before));
-        EXPECT_EQ(o.flexBody.stepAttempts, 0);
+        EXPECT_TRUE(samePoints(o.derived.flexBody.live.points, before));
+        EXPECT_EQ(o.derived.flexBody.stepAttempts, 0);
     }
     Scene scene;
     flexStep(scene, 0, 1, 0.02f, FlexRungeKutta);  // no object 0
@@ -180,7 +180,7 @@ TEST(FlexStep, AMeshSplitAtItsSeamsStaysInOnePiece) {
     Scene scene;
     scene.objects = {splitCube({-0.5f, -0.5f, 0.4f}, s), boxCollider("FLOOR", {-5, -5, -1}, {5, 5, 0})};
     for (int k = 0; k < 400; ++k) flexStep(scene, 0, 1, 0.01f, FlexRungeKutta);
-    const FlexBody& b = scene.objects[0].flexBody;
+    const FlexBody& b = scene.objects[0].derived.flexBody;
     EXPECT_GT(b.stepContacts + b.stepAttempts, 0);
     for (size_t i = 0; i < b.live.points.size(); ++i)
         for (size_t k = size_t(b.coincidentNext[i]); k != i; k = size_t(b.coincidentNext[k]))

@@ -42,7 +42,7 @@ TEST_F(FurDraw, EachShellIsOneObjectDraw) {
         drawFur(10);
         EXPECT_EQ(objectsDrawn, uint32_t(c.shells));
         EXPECT_EQ(scene.objects[0].lastFrame.furShellsDrawn, c.shells);
-        EXPECT_EQ(scene.objects[0].furLayers, c.layers);
+        EXPECT_EQ(scene.objects[0].effects.fur.layers, c.layers);
     }
 }
 
@@ -56,7 +56,7 @@ TEST_F(FurDraw, TipAlphaFadesTheOutermostShell) {
         SCOPED_TRACE(c.tipAlpha);
         glClear(GL_COLOR_BUFFER_BIT);
         scene.objects = {furry(square(), 1)};
-        scene.objects[0].furTipAlpha = c.tipAlpha;
+        scene.objects[0].effects.fur.tipAlpha = c.tipAlpha;
         drawFur(0);
         const auto p = pixelAt(0, 0);
         EXPECT_GE(p[0], c.low);
@@ -79,8 +79,8 @@ TEST_F(FurDraw, OnlyTextureMappedObjectsShowFur) {
         SCOPED_TRACE(c.what);
         glClear(GL_COLOR_BUFFER_BIT);
         scene.objects = {furry(square(), 4)};
-        scene.objects[0].textured = c.textured;
-        scene.objects[0].glossMapped = c.glossMapped;
+        scene.objects[0].effects.textureMap.on = c.textured;
+        scene.objects[0].effects.glossMap.on = c.glossMapped;
         objectsDrawn = 0;
         drawFur(0);
         EXPECT_EQ(pixelAt(0, 0)[0] > 0, c.lit);
@@ -95,14 +95,14 @@ TEST_F(FurDraw, StateAndObjectArePutBack) {
         scene.ambientOn = lit;
         scene.lights.resize(lit ? 1 : 0);
         scene.fogOn = lit;
-        scene.objects[0].furDisplacement = {0.1f, 0, 0};
+        scene.objects[0].effects.fur.displacement = {0.1f, 0, 0};
         glColor4f(0.2f, 0.3f, 0.4f, 0.5f);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         drawFur(5);
         const Object& o = scene.objects[0];
-        EXPECT_EQ(o.texture, black);
-        EXPECT_EQ(o.furTexture, white);
+        EXPECT_EQ(o.effects.textureMap.texture, black);
+        EXPECT_EQ(o.effects.fur.texture, white);
         // Each shell is an item of its own that draws the fur map; nothing of a
         // shell's look is left in the object.
         ASSERT_GT(o.lastFrame.furShellsDrawn, 0);
@@ -116,7 +116,7 @@ TEST_F(FurDraw, StateAndObjectArePutBack) {
         }
         // The record the pass keeps on is what OpenGL has.
         EXPECT_EQ(glprobe::glStateDifferences(gl, glprobe::probeGlState()), "");
-        EXPECT_FLOAT_EQ(o.furDisplacement.x, 0.1f);
+        EXPECT_FLOAT_EQ(o.effects.fur.displacement.x, 0.1f);
         GLfloat colour[4];
         glGetFloatv(GL_CURRENT_COLOR, colour);
         EXPECT_FLOAT_EQ(colour[0], 0.2f);
@@ -158,14 +158,14 @@ TEST_F(FurDraw, RigidShellsLagAlongThePositionTrack) {
         SCOPED_TRACE(c.what);
         glClear(GL_COLOR_BUFFER_BIT);
         Object o = furry(square(0.25f), 1);
-        o.furLaxity = c.laxity;
-        track(o.positionTrack, {{0, {-2, 0, 0}}, {100, {4, 0, 0}}});
+        o.effects.fur.laxity = c.laxity;
+        track(o.asset.positionTrack, {{0, {-2, 0, 0}}, {100, {4, 0, 0}}});
         scene.objects = {o};
         drawFur(c.frame);
         const int32_t then = rigidFurFrame(1, 1, c.laxity, c.frame);
         Vec3 now, before;
-        trackEvaluate(o.positionTrack, c.frame, now);
-        trackEvaluate(o.positionTrack, std::max(then, 0), before);
+        trackEvaluate(o.asset.positionTrack, c.frame, now);
+        trackEvaluate(o.asset.positionTrack, std::max(then, 0), before);
         const float x = then < 0 ? before.x : before.x + 0.75f * (now.x - before.x);
         EXPECT_GT(pixelAt(x, 0)[0], 200) << "shell expected at x = " << x;
         if (std::fabs(x - now.x) > 1) {
@@ -187,44 +187,44 @@ TEST_F(FurDraw, SoftBodyShellsTrailItsMotion) {
     for (float laxity : {30.0f, 0.0f}) {
         SCOPED_TRACE(laxity);
         Object o = furry(softTetrahedron(), 20);
-        o.furLaxity = laxity;
+        o.effects.fur.laxity = laxity;
         rebuildFurHistory(o);
         scene.objects = {o};
         Object& body = scene.objects[0];
-        EXPECT_EQ(body.furHistory.size(), laxity > 0 ? 10u : 1u);
+        EXPECT_EQ(body.derived.furHistory.size(), laxity > 0 ? 10u : 1u);
         for (int32_t frame = 0; frame < 12; ++frame) {
             rebuild(body);
             drawFur(frame);
         }
-        for (Vec3& p : body.flexBody.live.points) p.x += 3;
+        for (Vec3& p : body.derived.flexBody.live.points) p.x += 3;
         rebuild(body);
-        const std::vector<Vec3> moved = body.vertices;
+        const std::vector<Vec3> moved = body.asset.vertices;
         glClear(GL_COLOR_BUFFER_BIT);
         drawFur(12);
         EXPECT_GT(pixelAt(3.3f, 0.3f)[0], 0);                 // where it is now
         EXPECT_EQ(pixelAt(0.3f, 0.3f)[0] > 0, laxity > 0);  // where it was
         // The drawn mesh is this frame's again, and the ring moved on by one.
-        EXPECT_TRUE(samePoints(body.vertices, moved));
-        EXPECT_EQ(body.lastFrame.furHistoryIndex, int32_t(13 % body.furHistory.size()));
+        EXPECT_TRUE(samePoints(body.asset.vertices, moved));
+        EXPECT_EQ(body.lastFrame.furHistoryIndex, int32_t(13 % body.derived.furHistory.size()));
     }
 }
 
 TEST_F(FurDraw, SoftBodyShellsGrowAboutTheBoxCentreAndBendWithTheDisplacement) {
     Object o = furry(softTetrahedron(), 1);
-    o.furLength = 1;  // the one shell is drawn twice as large
+    o.effects.fur.length = 1;  // the one shell is drawn twice as large
     rebuildFurHistory(o);
     scene.objects = {o};
     rebuild(scene.objects[0]);
     // The body itself, drawn white for the measure.
-    scene.objects[0].texture = white;
+    scene.objects[0].effects.textureMap.texture = white;
     drawObject(scene.objects[0], viewAt(0), glprobe::itemFromGl(Matrix4{}));
-    scene.objects[0].texture = black;
+    scene.objects[0].effects.textureMap.texture = black;
     const auto body = litRectangle();
     ASSERT_GT(body[2], body[0]);
     for (Vec3 displacement : {Vec3{}, Vec3{0.5f, 0, 0}}) {
         SCOPED_TRACE(displacement.x);
         glClear(GL_COLOR_BUFFER_BIT);
-        scene.objects[0].furDisplacement = displacement;
+        scene.objects[0].effects.fur.displacement = displacement;
         drawFur(0);
         const auto shell = litRectangle();
         const float width = float(body[2] - body[0]), shellWidth = float(shell[2] - shell[0]);
@@ -255,25 +255,25 @@ TEST_F(FurDraw, RingsOfAnySizeStayInRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Object o = furry(softTetrahedron(), c.layers);
-        o.furLaxity = c.laxity;
+        o.effects.fur.laxity = c.laxity;
         rebuildFurHistory(o);
         scene.objects = {o};
         Object& body = scene.objects[0];
-        ASSERT_EQ(body.furHistory.size(), c.ring);
-        const std::vector<Vec3> current = body.vertices;
+        ASSERT_EQ(body.derived.furHistory.size(), c.ring);
+        const std::vector<Vec3> current = body.asset.vertices;
         for (int32_t frame = 0; frame < 120; ++frame) {
             drawFur(frame);
             ASSERT_GE(body.lastFrame.furHistoryIndex, 0);
             ASSERT_LT(body.lastFrame.furHistoryIndex, int32_t(c.ring));
         }
-        EXPECT_TRUE(samePoints(body.vertices, current));
+        EXPECT_TRUE(samePoints(body.asset.vertices, current));
         EXPECT_EQ(body.lastFrame.furShellsDrawn, c.layers);
     }
     // A soft body whose ring was never made gets one on its first fur draw.
     Object o = furry(softTetrahedron(), 20);
-    o.furLaxity = 30;
+    o.effects.fur.laxity = 30;
     scene.objects = {o};
     drawFur(0);
-    EXPECT_EQ(scene.objects[0].furHistory.size(), 10u);
+    EXPECT_EQ(scene.objects[0].derived.furHistory.size(), 10u);
     EXPECT_EQ(scene.objects[0].lastFrame.furHistoryIndex, 1);
 }

@@ -27,35 +27,35 @@ inline GLuint solidTexture(uint8_t v) { return makeSolidTexture(v, v, v, 255); }
 // A square of side 2 x half about the origin in the z = 0 plane, facing +z.
 inline Object square(float half = 0.5f) {
     Object o;
-    o.name = "FURRY";
-    o.vertices = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
-    o.vertexCount = 4;
-    o.faces = {0, 1, 2, 0, 2, 3};
-    o.faceCount = 2;
-    o.vertexNormals.assign(4, Vec3{0, 0, 1});
-    o.faceNormals.assign(2, Vec3{0, 0, 1});
-    o.faceFlags.assign(2, 0);
-    o.texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
-    o.texCoordCount = 4;
-    o.boundingCorners = boxCorners({-half, -half, 0}, {half, half, 0});
-    o.hasBounds = true;
+    o.asset.name = "FURRY";
+    o.asset.vertices = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
+    o.asset.vertexCount = 4;
+    o.asset.faces = {0, 1, 2, 0, 2, 3};
+    o.asset.faceCount = 2;
+    o.asset.vertexNormals.assign(4, Vec3{0, 0, 1});
+    o.asset.faceNormals.assign(2, Vec3{0, 0, 1});
+    o.asset.faceFlags.assign(2, 0);
+    o.asset.texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
+    o.asset.texCoordCount = 4;
+    o.asset.boundingCorners = boxCorners({-half, -half, 0}, {half, half, 0});
+    o.asset.hasBounds = true;
     return o;
 }
 
 // A unit tetrahedron with its right-angled corner at the origin, as a soft body.
 inline Object softTetrahedron() {
     Object o;
-    o.name = "SOFT";
-    o.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    o.vertexCount = 4;
-    o.faces = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
-    o.faceCount = 4;
-    o.faceFlags.assign(4, 0);
-    o.texCoords.assign(8, 0.5f);
-    o.vertexNormals = {{-1, -1, -1}, {1, -0.3f, -0.3f}, {-0.3f, 1, -0.3f}, {-0.3f, -0.3f, 1}};
-    for (Vec3& n : o.vertexNormals) vec3Normalize(n);
-    o.faceNormals.assign(4, Vec3{});
-    o.flex = true;
+    o.asset.name = "SOFT";
+    o.asset.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    o.asset.vertexCount = 4;
+    o.asset.faces = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    o.asset.faceCount = 4;
+    o.asset.faceFlags.assign(4, 0);
+    o.asset.texCoords.assign(8, 0.5f);
+    o.asset.vertexNormals = {{-1, -1, -1}, {1, -0.3f, -0.3f}, {-0.3f, 1, -0.3f}, {-0.3f, -0.3f, 1}};
+    for (Vec3& n : o.asset.vertexNormals) vec3Normalize(n);
+    o.asset.faceNormals.assign(4, Vec3{});
+    o.effects.flex.on = true;
     EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built);
     EXPECT_EQ(prepareFlex(o, FlexSettings{50, 0.5f, 1, 1, 0, 0.1f, 0.8f, 5, {0, 0, 0}}), FlexStatus::Ready);
     return o;
@@ -98,12 +98,12 @@ protected:
 
     // A furry object whose own texture is black and whose fur is white.
     Object furry(Object o, int32_t layers) {
-        o.texture = black;
-        o.furMapped = true;
-        o.furTexture = white;
-        o.furLayers = layers;
-        o.furTipAlpha = 1;
-        o.furLength = 0.1f;
+        o.effects.textureMap.texture = black;
+        o.effects.fur.on = true;
+        o.effects.fur.texture = white;
+        o.effects.fur.layers = layers;
+        o.effects.fur.tipAlpha = 1;
+        o.effects.fur.length = 0.1f;
         return o;
     }
 

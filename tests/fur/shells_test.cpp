@@ -20,8 +20,8 @@ TEST(FurShells, CountFollowsTheScreenFactorWithinTheCap) {
 
 TEST(FurShells, ColourGrowthAndBendRampOutwards) {
     Object o;
-    o.furLength = 0.4f;
-    o.furDisplacement = {0.2f, 0, -0.4f};
+    o.effects.fur.length = 0.4f;
+    o.effects.fur.displacement = {0.2f, 0, -0.4f};
     struct Case {
         float tipAlpha;
         int32_t shell, shells;
@@ -35,7 +35,7 @@ TEST(FurShells, ColourGrowthAndBendRampOutwards) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shell);
-        o.furTipAlpha = c.tipAlpha;
+        o.effects.fur.tipAlpha = c.tipAlpha;
         const FurShellLook look = furShellLook(o, c.shell, c.shells);
         EXPECT_FLOAT_EQ(look.grey, c.grey);
         EXPECT_FLOAT_EQ(look.alpha, c.alpha);

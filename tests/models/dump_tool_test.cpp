@@ -180,43 +180,43 @@ void expectTrack(const Value& v, const KeyTrack& t, const std::string& where) {
 }
 
 void expectObject(const Value& v, const Object& o) {
-    const std::string& w = o.name;
-    EXPECT_EQ(v["name"].s, o.name);
-    EXPECT_EQ(v["is_dummy"].b, o.isDummy);
-    EXPECT_EQ(v["vertex_count"].n, o.vertexCount);
-    EXPECT_EQ(v["face_count"].n, o.faceCount);
-    EXPECT_EQ(v["tex_coord_count"].n, o.texCoordCount);
-    ASSERT_EQ(v["vertices"].items.size(), size_t(o.vertexCount));
-    ASSERT_EQ(v["vertex_normals"].items.size(), size_t(o.vertexCount));
-    ASSERT_EQ(v["tex_coords"].items.size(), size_t(o.vertexCount));
-    for (size_t i = 0; i < size_t(o.vertexCount); ++i) {
-        expectVec3(v["vertices"][i], o.vertices[i], w + " vertex");
-        expectVec3(v["vertex_normals"][i], o.vertexNormals[i], w + " vertex normal");
-        expectFloats(v["tex_coords"][i], &o.texCoords[2 * i], 2, w + " tex coord");
+    const std::string& w = o.asset.name;
+    EXPECT_EQ(v["name"].s, o.asset.name);
+    EXPECT_EQ(v["is_dummy"].b, o.asset.isDummy);
+    EXPECT_EQ(v["vertex_count"].n, o.asset.vertexCount);
+    EXPECT_EQ(v["face_count"].n, o.asset.faceCount);
+    EXPECT_EQ(v["tex_coord_count"].n, o.asset.texCoordCount);
+    ASSERT_EQ(v["vertices"].items.size(), size_t(o.asset.vertexCount));
+    ASSERT_EQ(v["vertex_normals"].items.size(), size_t(o.asset.vertexCount));
+    ASSERT_EQ(v["tex_coords"].items.size(), size_t(o.asset.vertexCount));
+    for (size_t i = 0; i < size_t(o.asset.vertexCount); ++i) {
+        expectVec3(v["vertices"][i], o.asset.vertices[i], w + " vertex");
+        expectVec3(v["vertex_normals"][i], o.asset.vertexNormals[i], w + " vertex normal");
+        expectFloats(v["tex_coords"][i], &o.asset.texCoords[2 * i], 2, w + " tex coord");
     }
-    ASSERT_EQ(v["faces"].items.size(), size_t(o.faceCount));
-    ASSERT_EQ(v["face_flags"].items.size(), size_t(o.faceCount));
-    for (size_t f = 0; f < size_t(o.faceCount); ++f) {
-        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(v["faces"][f][k].n, o.faces[3 * f + k]);
-        EXPECT_EQ(v["face_flags"][f].n, o.faceFlags[f]);
-        expectVec3(v["face_normals"][f], o.faceNormals[f], w + " face normal");
+    ASSERT_EQ(v["faces"].items.size(), size_t(o.asset.faceCount));
+    ASSERT_EQ(v["face_flags"].items.size(), size_t(o.asset.faceCount));
+    for (size_t f = 0; f < size_t(o.asset.faceCount); ++f) {
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(v["faces"][f][k].n, o.asset.faces[3 * f + k]);
+        EXPECT_EQ(v["face_flags"][f].n, o.asset.faceFlags[f]);
+        expectVec3(v["face_normals"][f], o.asset.faceNormals[f], w + " face normal");
     }
-    if (o.hasBounds) {
-        expectVec3(v["bounding_box"]["min"], o.boundingCorners[0], w + " min");
-        expectVec3(v["bounding_box"]["max"], o.boundingCorners[7], w + " max");
-        for (size_t i = 0; i < 8; ++i) expectVec3(v["bounding_corners"][i], o.boundingCorners[i], w + " corner");
+    if (o.asset.hasBounds) {
+        expectVec3(v["bounding_box"]["min"], o.asset.boundingCorners[0], w + " min");
+        expectVec3(v["bounding_box"]["max"], o.asset.boundingCorners[7], w + " max");
+        for (size_t i = 0; i < 8; ++i) expectVec3(v["bounding_corners"][i], o.asset.boundingCorners[i], w + " corner");
     } else {
         EXPECT_EQ(v["bounding_box"].kind, Value::Null);
         EXPECT_EQ(v["bounding_corners"].kind, Value::Null);
     }
-    expectVec3(v["pivot"], o.pivot, w + " pivot");
-    expectFloats(v["mesh_matrix"], o.meshMatrix.m, 16, w + " matrix");
-    expectFloats(v["mesh_matrix_inverse"], o.meshMatrixInverse.m, 16, w + " inverse");
-    EXPECT_EQ(v["parent_id"].n, o.parentId);
-    EXPECT_EQ(v["parent_name"].s, o.parentName);
-    expectTrack(v["position_track"], o.positionTrack, w + " position");
-    expectTrack(v["scale_track"], o.scaleTrack, w + " scale");
-    const RotationTrack& r = o.rotationTrack;
+    expectVec3(v["pivot"], o.asset.pivot, w + " pivot");
+    expectFloats(v["mesh_matrix"], o.asset.meshMatrix.m, 16, w + " matrix");
+    expectFloats(v["mesh_matrix_inverse"], o.asset.meshMatrixInverse.m, 16, w + " inverse");
+    EXPECT_EQ(v["parent_id"].n, o.asset.parentId);
+    EXPECT_EQ(v["parent_name"].s, o.asset.parentName);
+    expectTrack(v["position_track"], o.asset.positionTrack, w + " position");
+    expectTrack(v["scale_track"], o.asset.scaleTrack, w + " scale");
+    const RotationTrack& r = o.asset.rotationTrack;
     const Value& rv = v["rotation_track"];
     EXPECT_EQ(rv["key_count"].n, r.count);
     ASSERT_EQ(rv["keys"].items.size(), size_t(r.count));

@@ -14,7 +14,7 @@ Bytes tri(const std::string& n) { return mesh(n, {vertices({{0, 0, 0}, {1, 0, 0}
 
 std::vector<std::string> objectNames(const Scene& s) {
     std::vector<std::string> names;
-    for (const Object& o : s.objects) names.push_back(o.name);
+    for (const Object& o : s.objects) names.push_back(o.asset.name);
     return names;
 }
 
@@ -86,7 +86,7 @@ TEST(FileStructure, LengthsBelowTheHeaderRefuseTheFileWithTheOffset) {
         EXPECT_NE(r.error.find("less than its 6-byte header"), std::string::npos) << r.error;
         // What was read before stays, whole.
         EXPECT_EQ(s.objects.size(), c.objects);
-        for (const Object& o : s.objects) EXPECT_EQ(o.vertexNormals.size(), size_t(o.vertexCount));
+        for (const Object& o : s.objects) EXPECT_EQ(o.asset.vertexNormals.size(), size_t(o.asset.vertexCount));
     }
 }
 
@@ -113,9 +113,9 @@ TEST(FileStructure, LengthsPastTheEndEndTheirSequence) {
         SCOPED_TRACE(c.what);
         Scene s = loadAccepted(withLength(file, c.offset, c.length));
         EXPECT_EQ(objectNames(s), c.objects);
-        EXPECT_EQ(s.objects[0].vertexCount, 3);
-        EXPECT_EQ(s.objects[0].faceCount, c.facesOfA);
-        EXPECT_EQ(s.objects.back().parentId == ck::NoParent, c.keyframerRead);
+        EXPECT_EQ(s.objects[0].asset.vertexCount, 3);
+        EXPECT_EQ(s.objects[0].asset.faceCount, c.facesOfA);
+        EXPECT_EQ(s.objects.back().asset.parentId == ck::NoParent, c.keyframerRead);
     }
 }
 
@@ -123,10 +123,10 @@ TEST(FileStructure, NamesAreCutTo255Bytes) {
     const std::string longName(300, 'n');
     Scene s = loadAccepted(modelFile({tri(longName)}, {node(ck::ObjectNode, longName, ck::NoParent, {chunk(ck::Pivot, {floats({1, 0, 0})})})}));
     ASSERT_EQ(s.objects.size(), 1u);
-    EXPECT_EQ(s.objects[0].name, std::string(255, 'n'));
+    EXPECT_EQ(s.objects[0].asset.name, std::string(255, 'n'));
     // The node's name is cut alike and still finds the object.
-    EXPECT_EQ(s.objects[0].parentId, ck::NoParent);
-    EXPECT_EQ(s.objects[0].meshMatrix.m[12], -1.0f);
+    EXPECT_EQ(s.objects[0].asset.parentId, ck::NoParent);
+    EXPECT_EQ(s.objects[0].asset.meshMatrix.m[12], -1.0f);
 
     // A name running to the end of the file without its zero: read within the data,
     // and the object has no parts left to make a record of.
@@ -137,7 +137,7 @@ TEST(FileStructure, NamesAreCutTo255Bytes) {
     Bytes openNode = cat({modelFile({tri("xx")}), chunk(ck::Keyframer, {chunk(ck::ObjectNode, {chunk(ck::NodeHeader, {Bytes(2, 'x')})})})});
     openNode = withLength(openNode, 0, uint32_t(openNode.size()));
     Scene u = loadAccepted(openNode);
-    EXPECT_EQ(u.objects[0].parentId, -1);
+    EXPECT_EQ(u.objects[0].asset.parentId, -1);
 }
 
 TEST(FileStructure, LightsCamerasAndAmbient) {

@@ -42,7 +42,7 @@ TEST(Keyframer, RangeAndObjectTracks) {
     EXPECT_EQ(s.keyframeStart, 10);
     EXPECT_EQ(s.keyframeEnd, 250);
     const Object& o = s.objects[0];
-    const KeyTrack& p = o.positionTrack;
+    const KeyTrack& p = o.asset.positionTrack;
     ASSERT_EQ(p.count, 3);
     EXPECT_EQ(p.keys[1].frame, 10);
     EXPECT_EQ(p.keys[0].tangentScale, 0.5f);
@@ -50,7 +50,7 @@ TEST(Keyframer, RangeAndObjectTracks) {
     EXPECT_EQ(p.keys[1].tangentScale, 0.0f);
     EXPECT_EQ(p.keys[1].value.z, 30.0f);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(p.keys[size_t(i)].tangent.x, 0.0f);
-    const KeyTrack& sc = o.scaleTrack;
+    const KeyTrack& sc = o.asset.scaleTrack;
     ASSERT_EQ(sc.count, 3);
     EXPECT_EQ(sc.keys[0].tangentScale, 0.25f);
     EXPECT_EQ(sc.keys[1].tangentScale, 0.5f);
@@ -60,7 +60,7 @@ TEST(Keyframer, RangeAndObjectTracks) {
     // Interior tangent: (next - previous) x 0.5.
     EXPECT_EQ(sc.keys[1].tangent.x, 3.0f);
     EXPECT_EQ(sc.keys[1].tangent.z, 3.0f);
-    EXPECT_EQ(o.rotationTrack.count, 0);
+    EXPECT_EQ(o.asset.rotationTrack.count, 0);
 }
 
 TEST(Keyframer, RotationKeysBecomeAbsoluteWithControls) {
@@ -76,7 +76,7 @@ TEST(Keyframer, RotationKeysBecomeAbsoluteWithControls) {
               {track(ck::RotationTrack, {{0, 0, {}, {HalfPi, 1, 0, 0}}, {5, 0, {}, {HalfPi, 0, 1, 0}}})})}));
     const float c45 = std::cos(HalfPi / 2), c30 = std::cos(HalfPi / 3), c60 = std::cos(2 * HalfPi / 3);
     const float c15 = std::cos(HalfPi / 6), c75 = std::cos(5 * HalfPi / 6);
-    const RotationTrack& r = s.objects[0].rotationTrack;
+    const RotationTrack& r = s.objects[0].asset.rotationTrack;
     ASSERT_EQ(r.count, 3);
     EXPECT_EQ(r.keys[1].frame, 30);
     expectQuat(r.keys[0].q, 1, 0, 0, 0);
@@ -89,14 +89,14 @@ TEST(Keyframer, RotationKeysBecomeAbsoluteWithControls) {
     expectQuat(r.keys[0].outControl, c15, 0, 0, c75, 1e-5f);
     expectQuat(r.keys[2].inControl, c75, 0, 0, c15, 1e-5f);
 
-    const RotationTrack& two = s.objects[1].rotationTrack;
+    const RotationTrack& two = s.objects[1].asset.rotationTrack;
     ASSERT_EQ(two.count, 2);
     expectQuat(two.keys[1].q, c45, 0, 0, c45);
     // Two keys: no controls derived, they stay the keys themselves.
     expectQuat(two.keys[0].outControl, 1, 0, 0, 0);
     expectQuat(two.keys[1].inControl, c45, 0, 0, c45);
 
-    expectQuat(s.objects[2].rotationTrack.keys[1].q, 0.5f, 0.5f, 0.5f, 0.5f);
+    expectQuat(s.objects[2].asset.rotationTrack.keys[1].q, 0.5f, 0.5f, 0.5f, 0.5f);
 }
 
 TEST(Keyframer, CameraAndLightTracks) {
@@ -140,21 +140,21 @@ TEST(Keyframer, DummiesTakeTheirInstanceNamesAndPivots) {
          node(ck::ObjectNode, "Box", 0, {chunk(ck::Pivot, {floats({0.5f, 0, 0})})})}));
     ASSERT_EQ(s.objects.size(), 2u);
     const Object& d = s.objects[1];
-    EXPECT_EQ(d.name, "Handle");
-    EXPECT_TRUE(d.isDummy);
+    EXPECT_EQ(d.asset.name, "Handle");
+    EXPECT_TRUE(d.asset.isDummy);
     EXPECT_FALSE(d.lastFrame.visible);
-    EXPECT_EQ(d.vertexCount, 0);
-    EXPECT_FALSE(d.hasBounds);
-    EXPECT_EQ(d.positionTrack.count, 1);
+    EXPECT_EQ(d.asset.vertexCount, 0);
+    EXPECT_FALSE(d.asset.hasBounds);
+    EXPECT_EQ(d.asset.positionTrack.count, 1);
     // Identity moved by the pivot, and the inverse moving back.
-    EXPECT_EQ(d.meshMatrix.m[12], -1.0f);
-    EXPECT_EQ(d.meshMatrix.m[14], -3.0f);
-    EXPECT_EQ(d.meshMatrixInverse.m[13], 2.0f);
-    EXPECT_EQ(d.meshMatrix.m[0], 1.0f);
+    EXPECT_EQ(d.asset.meshMatrix.m[12], -1.0f);
+    EXPECT_EQ(d.asset.meshMatrix.m[14], -3.0f);
+    EXPECT_EQ(d.asset.meshMatrixInverse.m[13], 2.0f);
+    EXPECT_EQ(d.asset.meshMatrix.m[0], 1.0f);
     // The box's node came after the dummy's and names it as parent.
-    EXPECT_EQ(s.objects[0].parentName, "Handle");
-    EXPECT_EQ(s.objects[0].parentId, 0);
-    EXPECT_EQ(s.objects[0].meshMatrix.m[12], -0.5f);
+    EXPECT_EQ(s.objects[0].asset.parentName, "Handle");
+    EXPECT_EQ(s.objects[0].asset.parentId, 0);
+    EXPECT_EQ(s.objects[0].asset.meshMatrix.m[12], -0.5f);
 }
 
 TEST(Keyframer, ParentsFollowFromTheOrderOfTheNodes) {
@@ -187,7 +187,7 @@ TEST(Keyframer, ParentsFollowFromTheOrderOfTheNodes) {
         for (const N& n : c.nodes) nodes = cat({nodes, node(ck::ObjectNode, n.name, n.parent)});
         Scene s = loadAccepted(modelFile({cube("A"), cube("B"), cube("C"), cube("D"), cube("E")}, {nodes}));
         ASSERT_EQ(s.objects.size(), 5u);
-        for (size_t i = 0; i < 5; ++i) EXPECT_EQ(s.objects[i].parentName, c.parents[i]) << s.objects[i].name;
+        for (size_t i = 0; i < 5; ++i) EXPECT_EQ(s.objects[i].asset.parentName, c.parents[i]) << s.objects[i].asset.name;
     }
 }
 
@@ -202,11 +202,11 @@ TEST(Keyframer, ChunksNamingNoRecordAreSkipped) {
          node(ck::LightNode, "NoLight", ck::NoParent, {track(ck::PositionTrack, {positionKey(0, 1, 1, 1)})}),
          node(ck::ObjectNode, "Box", ck::NoParent, {})}));
     ASSERT_EQ(s.objects.size(), 1u);
-    EXPECT_EQ(s.objects[0].name, "Box");
+    EXPECT_EQ(s.objects[0].asset.name, "Box");
     // The skipped instance name left "Nobody" current: the pivot and the track that
     // follow it claim nothing either.
-    EXPECT_EQ(s.objects[0].positionTrack.count, 0);
-    EXPECT_EQ(s.objects[0].meshMatrix.m[12], 0.0f);
+    EXPECT_EQ(s.objects[0].asset.positionTrack.count, 0);
+    EXPECT_EQ(s.objects[0].asset.meshMatrix.m[12], 0.0f);
     EXPECT_EQ(s.cameras[0].fovTrack.count, 0);
     EXPECT_TRUE(s.lights.empty());
 }
@@ -218,13 +218,13 @@ TEST(Keyframer, KeyCountsLargerThanTheDataKeepWholeKeys) {
     const Bytes partKey = cat({u32(9), u16(ck::KeyTension), floats({0.3f, 1, 2})});
     const Bytes file = modelFile({cube("Box")}, {node(ck::ObjectNode, "Box", ck::NoParent, {keys, partKey})});
     Scene s = loadAccepted(file);
-    const KeyTrack& t = s.objects[0].positionTrack;
+    const KeyTrack& t = s.objects[0].asset.positionTrack;
     ASSERT_EQ(t.count, 2);
     EXPECT_EQ(t.keys[1].tangentScale, 0.2f);
     EXPECT_EQ(t.keys[1].value.x, 4.0f);
     // A count of 2^32 - 1 on a short track allocates by the data, not the count.
     Scene h = loadAccepted(modelFile({cube("Box")}, {node(ck::ObjectNode, "Box", ck::NoParent,
                                                            {trackClaiming(ck::RotationTrack, 0xFFFFFFFF, {})})}));
-    EXPECT_EQ(h.objects[0].rotationTrack.count, 0);
-    EXPECT_TRUE(h.objects[0].rotationTrack.keys.empty());
+    EXPECT_EQ(h.objects[0].asset.rotationTrack.count, 0);
+    EXPECT_TRUE(h.objects[0].asset.rotationTrack.keys.empty());
 }

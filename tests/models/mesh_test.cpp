@@ -59,22 +59,22 @@ TEST(Mesh, ArraysAreKeptAsStoredWithVNegated) {
                                                      faces({{0, 1, 2, 0x0107}})})}));
     ASSERT_EQ(s.objects.size(), 1u);
     const Object& o = s.objects[0];
-    EXPECT_EQ(o.name, "Plane");
-    EXPECT_FALSE(o.isDummy);
+    EXPECT_EQ(o.asset.name, "Plane");
+    EXPECT_FALSE(o.asset.isDummy);
     EXPECT_TRUE(o.lastFrame.visible);
-    ASSERT_EQ(o.vertexCount, 3);
-    ASSERT_EQ(o.faceCount, 1);
-    EXPECT_EQ(o.texCoordCount, 3);
-    expectVec3(o.vertices[2], {0, 3, -1}, 0);
-    EXPECT_EQ(o.texCoords, (std::vector<float>{0.25f, -0.75f, 1, -0.0f, 0.5f, 2}));
-    EXPECT_EQ(o.faces, (std::vector<int32_t>{0, 1, 2}));
-    EXPECT_EQ(o.faceFlags, (std::vector<uint16_t>{0x0107}));
-    EXPECT_EQ(o.parentId, -1);
-    EXPECT_EQ(o.positionTrack.count, 0);
+    ASSERT_EQ(o.asset.vertexCount, 3);
+    ASSERT_EQ(o.asset.faceCount, 1);
+    EXPECT_EQ(o.asset.texCoordCount, 3);
+    expectVec3(o.asset.vertices[2], {0, 3, -1}, 0);
+    EXPECT_EQ(o.asset.texCoords, (std::vector<float>{0.25f, -0.75f, 1, -0.0f, 0.5f, 2}));
+    EXPECT_EQ(o.asset.faces, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(o.asset.faceFlags, (std::vector<uint16_t>{0x0107}));
+    EXPECT_EQ(o.asset.parentId, -1);
+    EXPECT_EQ(o.asset.positionTrack.count, 0);
     // No local axes: identity matrices, no pivot.
-    EXPECT_TRUE(isIdentity(o.meshMatrix));
-    EXPECT_TRUE(isIdentity(o.meshMatrixInverse));
-    expectVec3(o.pivot, {0, 0, 0}, 0);
+    EXPECT_TRUE(isIdentity(o.asset.meshMatrix));
+    EXPECT_TRUE(isIdentity(o.asset.meshMatrixInverse));
+    expectVec3(o.asset.pivot, {0, 0, 0}, 0);
 }
 
 TEST(Mesh, NormalsAndBox) {
@@ -84,25 +84,25 @@ TEST(Mesh, NormalsAndBox) {
         "M", {vertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, -2, 0}, {5, 0, 0}, {5, 0, 4}}),
               faces({{0, 1, 2, 0}, {0, 2, 3, 0}, {4, 5, 6, 0}, {3, 3, 3, 0}})})}));
     const Object& o = s.objects[0];
-    expectVec3(o.faceNormals[0], Z);
-    expectVec3(o.faceNormals[1], Z);
-    expectVec3(o.faceNormals[2], X);
+    expectVec3(o.asset.faceNormals[0], Z);
+    expectVec3(o.asset.faceNormals[1], Z);
+    expectVec3(o.asset.faceNormals[2], X);
     // Zero area: the diagonal, added to the corner's sum as it is.
-    expectVec3(o.faceNormals[3], {DiagonalNormal, DiagonalNormal, DiagonalNormal}, 1e-5f);
-    expectVec3(o.vertexNormals[0], Z);
+    expectVec3(o.asset.faceNormals[3], {DiagonalNormal, DiagonalNormal, DiagonalNormal}, 1e-5f);
+    expectVec3(o.asset.vertexNormals[0], Z);
     // Vertex 3: the square's (0, 0, 1) plus the diagonal once per corner of the
     // degenerate face, all three of which are vertex 3.
     const float d = 3 * DiagonalNormal;
     const float n = 1 / std::sqrt(d * d * 2 + (1 + d) * (1 + d));
-    expectVec3(o.vertexNormals[3], {d * n, d * n, (1 + d) * n}, 1e-5f);
-    expectVec3(o.vertexNormals[6], X);
-    ASSERT_TRUE(o.hasBounds);
+    expectVec3(o.asset.vertexNormals[3], {d * n, d * n, (1 + d) * n}, 1e-5f);
+    expectVec3(o.asset.vertexNormals[6], X);
+    ASSERT_TRUE(o.asset.hasBounds);
     const Vec3 lo{0, -2, 0}, hi{5, 1, 4};
     const std::array<Vec3, 8> want = boxCorners(lo, hi);
-    for (int i = 0; i < 8; ++i) expectVec3(o.boundingCorners[size_t(i)], want[size_t(i)], 0);
+    for (int i = 0; i < 8; ++i) expectVec3(o.asset.boundingCorners[size_t(i)], want[size_t(i)], 0);
     // The order the renderer reads: min corner first, x slowest of the first four.
-    expectVec3(o.boundingCorners[1], {0, -2, 4}, 0);
-    expectVec3(o.boundingCorners[2], {5, -2, 0}, 0);
+    expectVec3(o.asset.boundingCorners[1], {0, -2, 4}, 0);
+    expectVec3(o.asset.boundingCorners[2], {5, -2, 0}, 0);
 }
 
 TEST(Mesh, VerticesAtOnePositionShareTheirFaces) {
@@ -114,28 +114,28 @@ TEST(Mesh, VerticesAtOnePositionShareTheirFaces) {
                                                                  {1, 1, 1}, {0, 1, 1}, {1, 1, 0}}),   // side y
                                                       faces({{0, 1, 2, 0}, {3, 5, 4, 0}, {6, 8, 7, 0}})})}));
     const Object& o = s.objects[0];
-    expectVec3(o.faceNormals[0], Z);
-    expectVec3(o.faceNormals[1], X);
-    expectVec3(o.faceNormals[2], Y);
+    expectVec3(o.asset.faceNormals[0], Z);
+    expectVec3(o.asset.faceNormals[1], X);
+    expectVec3(o.asset.faceNormals[2], Y);
     // Each face has area 0.5, so the sums weigh alike.
     const float d = 1 / std::sqrt(3.0f);
-    for (int v : {0, 3, 6}) expectVec3(o.vertexNormals[size_t(v)], {d, d, d});
+    for (int v : {0, 3, 6}) expectVec3(o.asset.vertexNormals[size_t(v)], {d, d, d});
     // (0, 1, 1) appears twice: on the top face and on side y.
     const float h = 1 / std::sqrt(2.0f);
-    expectVec3(o.vertexNormals[1], {0, h, h});
-    expectVec3(o.vertexNormals[7], {0, h, h});
+    expectVec3(o.asset.vertexNormals[1], {0, h, h});
+    expectVec3(o.asset.vertexNormals[7], {0, h, h});
 }
 
 TEST(Mesh, LocalAxesGiveTheMeshMatrixAndItsInverse) {
     // Scaled axes: rows divided by their squared lengths, the inverse scales back.
     Scene s = loadAccepted(modelFile({mesh("S", {squareParts(), localAxes({2, 0, 0}, {0, 4, 0}, {0, 0, 0.5f}, {1, 2, 3})})}));
     const Object& a = s.objects[0];
-    expectVec3(a.pivot, {-1, -2, -3}, 0);
+    expectVec3(a.asset.pivot, {-1, -2, -3}, 0);
     const float matrix[16] = {0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
     const float inverse[16] = {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1};
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(a.meshMatrix.m[i], matrix[i]) << i;
-        EXPECT_EQ(a.meshMatrixInverse.m[i], inverse[i]) << i;
+        EXPECT_EQ(a.asset.meshMatrix.m[i], matrix[i]) << i;
+        EXPECT_EQ(a.asset.meshMatrixInverse.m[i], inverse[i]) << i;
     }
 
     // A rotation (x to y, y to -x) with a translation: the inverse undoes it exactly.
@@ -167,15 +167,15 @@ TEST(Mesh, AxesWithoutLengthLeaveZeroRowsNotNaN) {
         SCOPED_TRACE(c.what);
         Scene s = loadAccepted(modelFile({mesh("A", {squareParts(), localAxes(c.x, c.y, c.z, {1, 1, 1})})}));
         const Object& o = s.objects[0];
-        EXPECT_TRUE(allFinite(o.meshMatrix));
-        EXPECT_TRUE(allFinite(o.meshMatrixInverse));
+        EXPECT_TRUE(allFinite(o.asset.meshMatrix));
+        EXPECT_TRUE(allFinite(o.asset.meshMatrixInverse));
         for (int col = 0; col < 3; ++col) {
-            EXPECT_EQ(o.meshMatrix.m[col * 4 + c.zeroRow], 0.0f);
-            EXPECT_EQ(o.meshMatrixInverse.m[col * 4 + c.zeroRow], 0.0f);
+            EXPECT_EQ(o.asset.meshMatrix.m[col * 4 + c.zeroRow], 0.0f);
+            EXPECT_EQ(o.asset.meshMatrixInverse.m[col * 4 + c.zeroRow], 0.0f);
         }
         // The other rows are unharmed: the diagonal of a unit axis stays 1.
         const int other = (c.zeroRow + 1) % 3;
-        EXPECT_EQ(o.meshMatrix.m[other * 5], 1.0f);
+        EXPECT_EQ(o.asset.meshMatrix.m[other * 5], 1.0f);
     }
 }
 
@@ -188,11 +188,11 @@ TEST(Mesh, CountsLargerThanTheDataKeepWholeElementsUpToTheEndOfTheFile) {
     Bytes file = modelFile({mesh("Over", {chunk(chunk3ds::Vertices, {v}), f})});
     Scene s = loadAccepted(file);
     const Object& o = s.objects[0];
-    ASSERT_EQ(o.vertexCount, 3);
+    ASSERT_EQ(o.asset.vertexCount, 3);
     uint32_t bits;
     std::memcpy(&bits, f.data(), 4);
-    EXPECT_EQ(std::bit_cast<uint32_t>(o.vertices[2].x), bits);
-    EXPECT_EQ(o.faceCount, 1);
+    EXPECT_EQ(std::bit_cast<uint32_t>(o.asset.vertices[2].x), bits);
+    EXPECT_EQ(o.asset.faceCount, 1);
 
     // Each list last in the file, claiming more than is there and ending inside an
     // element: the whole elements are kept, the broken one is not.
@@ -211,12 +211,12 @@ TEST(Mesh, CountsLargerThanTheDataKeepWholeElementsUpToTheEndOfTheFile) {
         SCOPED_TRACE(c.what);
         Scene t = loadAccepted(modelFile({mesh("Cut", {c.parts})}));
         const Object& o = t.objects[0];
-        EXPECT_EQ(o.vertexCount, c.vertices);
-        EXPECT_EQ(o.vertices.size(), size_t(c.vertices));
-        EXPECT_EQ(o.vertexNormals.size(), size_t(c.vertices));
-        EXPECT_EQ(o.faceCount, c.faces);
-        EXPECT_EQ(o.faceFlags.size(), size_t(c.faces));
-        EXPECT_EQ(o.texCoordCount, c.texCoords);
+        EXPECT_EQ(o.asset.vertexCount, c.vertices);
+        EXPECT_EQ(o.asset.vertices.size(), size_t(c.vertices));
+        EXPECT_EQ(o.asset.vertexNormals.size(), size_t(c.vertices));
+        EXPECT_EQ(o.asset.faceCount, c.faces);
+        EXPECT_EQ(o.asset.faceFlags.size(), size_t(c.faces));
+        EXPECT_EQ(o.asset.texCoordCount, c.texCoords);
     }
 }
 
@@ -224,32 +224,32 @@ TEST(Mesh, FacesBeyondTheVerticesAreDroppedWithTheirFlags) {
     Scene s = loadAccepted(modelFile({mesh("F", {vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
                                                  faces({{0, 1, 3, 1}, {0, 1, 2, 2}, {65535, 0, 1, 3}, {2, 1, 0, 4}})})}));
     const Object& o = s.objects[0];
-    EXPECT_EQ(o.faceCount, 2);
-    EXPECT_EQ(o.faces, (std::vector<int32_t>{0, 1, 2, 2, 1, 0}));
-    EXPECT_EQ(o.faceFlags, (std::vector<uint16_t>{2, 4}));
-    ASSERT_EQ(o.faceNormals.size(), 2u);
-    expectVec3(o.faceNormals[0], Z);
-    expectVec3(o.faceNormals[1], {0, 0, -1});
+    EXPECT_EQ(o.asset.faceCount, 2);
+    EXPECT_EQ(o.asset.faces, (std::vector<int32_t>{0, 1, 2, 2, 1, 0}));
+    EXPECT_EQ(o.asset.faceFlags, (std::vector<uint16_t>{2, 4}));
+    ASSERT_EQ(o.asset.faceNormals.size(), 2u);
+    expectVec3(o.asset.faceNormals[0], Z);
+    expectVec3(o.asset.faceNormals[1], {0, 0, -1});
 
     // Faces with no vertex list at all are all dropped.
     Scene t = loadAccepted(modelFile({mesh("NoVertices", {faces({{0, 0, 0, 1}})})}));
-    EXPECT_EQ(t.objects[0].faceCount, 0);
-    EXPECT_TRUE(t.objects[0].faceFlags.empty());
+    EXPECT_EQ(t.objects[0].asset.faceCount, 0);
+    EXPECT_TRUE(t.objects[0].asset.faceFlags.empty());
 }
 
 TEST(Mesh, TextureCoordinatesWithoutTheirVerticesAreIgnored) {
     Scene s = loadAccepted(modelFile({mesh("T", {vertices({{0, 0, 0}, {1, 0, 0}}),
                                                  texCoords({{0.1f, 0.2f}, {0.3f, 0.4f}, {9, 9}, {9, 9}})})}));
-    EXPECT_EQ(s.objects[0].texCoordCount, 2);
-    EXPECT_EQ(s.objects[0].texCoords, (std::vector<float>{0.1f, -0.2f, 0.3f, -0.4f}));
+    EXPECT_EQ(s.objects[0].asset.texCoordCount, 2);
+    EXPECT_EQ(s.objects[0].asset.texCoords, (std::vector<float>{0.1f, -0.2f, 0.3f, -0.4f}));
     // Fewer coordinates than vertices: the rest stay (0, 0).
     Scene t = loadAccepted(modelFile({mesh("T", {vertices({{0, 0, 0}, {1, 0, 0}}), texCoords({{0.5f, 0.5f}})})}));
-    EXPECT_EQ(t.objects[0].texCoordCount, 1);
-    EXPECT_EQ(t.objects[0].texCoords, (std::vector<float>{0.5f, -0.5f, 0, 0}));
+    EXPECT_EQ(t.objects[0].asset.texCoordCount, 1);
+    EXPECT_EQ(t.objects[0].asset.texCoords, (std::vector<float>{0.5f, -0.5f, 0, 0}));
     // Before the vertex list there is nothing to belong to.
     Scene u = loadAccepted(modelFile({mesh("T", {texCoords({{0.5f, 0.5f}}), vertices({{0, 0, 0}, {1, 0, 0}})})}));
-    EXPECT_EQ(u.objects[0].texCoordCount, 0);
-    EXPECT_EQ(u.objects[0].texCoords, (std::vector<float>(4, 0.0f)));
+    EXPECT_EQ(u.objects[0].asset.texCoordCount, 0);
+    EXPECT_EQ(u.objects[0].asset.texCoords, (std::vector<float>(4, 0.0f)));
 }
 
 TEST(Mesh, MeshesWithMissingPartsAreWhole) {
@@ -270,29 +270,29 @@ TEST(Mesh, MeshesWithMissingPartsAreWhole) {
         Scene s = loadAccepted(modelFile({mesh("P", {c.parts})}));
         ASSERT_EQ(s.objects.size(), 1u);
         const Object& o = s.objects[0];
-        EXPECT_EQ(o.vertexCount, c.vertices);
-        EXPECT_EQ(o.faceCount, c.faces);
-        EXPECT_EQ(o.vertices.size(), size_t(c.vertices));
-        EXPECT_EQ(o.vertexNormals.size(), size_t(c.vertices));
-        EXPECT_EQ(o.texCoords.size(), size_t(2 * c.vertices));
-        EXPECT_EQ(o.faceNormals.size(), size_t(c.faces));
-        EXPECT_EQ(o.hasBounds, c.vertices > 0);
-        EXPECT_TRUE(isIdentity(o.meshMatrix));
+        EXPECT_EQ(o.asset.vertexCount, c.vertices);
+        EXPECT_EQ(o.asset.faceCount, c.faces);
+        EXPECT_EQ(o.asset.vertices.size(), size_t(c.vertices));
+        EXPECT_EQ(o.asset.vertexNormals.size(), size_t(c.vertices));
+        EXPECT_EQ(o.asset.texCoords.size(), size_t(2 * c.vertices));
+        EXPECT_EQ(o.asset.faceNormals.size(), size_t(c.faces));
+        EXPECT_EQ(o.asset.hasBounds, c.vertices > 0);
+        EXPECT_TRUE(isIdentity(o.asset.meshMatrix));
         // A vertex without faces gets the diagonal, not a NaN or a zero normal.
-        for (const Vec3& n : o.vertexNormals) expectVec3(n, {DiagonalNormal, DiagonalNormal, DiagonalNormal}, 1e-5f);
+        for (const Vec3& n : o.asset.vertexNormals) expectVec3(n, {DiagonalNormal, DiagonalNormal, DiagonalNormal}, 1e-5f);
     }
 }
 
 TEST(Mesh, BoxOfVerticesFarFromTheOrigin) {
     Scene s = loadAccepted(modelFile({mesh("Far", {vertices({{2e7f, -3e7f, 5}, {3e7f, -2e7f, 6}})})}));
     const Object& o = s.objects[0];
-    expectVec3(o.boundingCorners[0], {2e7f, -3e7f, 5}, 0);
-    expectVec3(o.boundingCorners[7], {3e7f, -2e7f, 6}, 0);
+    expectVec3(o.asset.boundingCorners[0], {2e7f, -3e7f, 5}, 0);
+    expectVec3(o.asset.boundingCorners[7], {3e7f, -2e7f, 6}, 0);
 }
 
 TEST(Mesh, MoreFacesThanEdgeListsTake) {
     std::vector<Face> many(65535, Face{0, 1, 2, 0});
     Scene s = loadAccepted(modelFile({mesh("Many", {vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), faces(many)})}));
-    EXPECT_EQ(s.objects[0].faceCount, 65535);
-    expectVec3(s.objects[0].vertexNormals[0], Z);
+    EXPECT_EQ(s.objects[0].asset.faceCount, 65535);
+    expectVec3(s.objects[0].asset.vertexNormals[0], Z);
 }

@@ -26,16 +26,16 @@ struct ObjectCounts {
 
 // Arrays sized by their counts, corners below the vertex count, unit normals.
 void expectWhole(const Object& o) {
-    EXPECT_EQ(o.vertices.size(), size_t(o.vertexCount));
-    EXPECT_EQ(o.vertexNormals.size(), size_t(o.vertexCount));
-    EXPECT_EQ(o.texCoords.size(), size_t(2 * o.vertexCount));
-    EXPECT_EQ(o.faces.size(), size_t(3 * o.faceCount));
-    EXPECT_EQ(o.faceNormals.size(), size_t(o.faceCount));
-    for (int32_t c : o.faces) EXPECT_LT(c, o.vertexCount);
-    for (const Vec3& n : o.vertexNormals) EXPECT_NEAR(vec3Length(n), 1.0f, 1e-5f);
-    for (const Vec3& n : o.faceNormals) EXPECT_NEAR(vec3Length(n), 1.0f, 1e-5f);
-    for (float v : o.meshMatrix.m) EXPECT_TRUE(std::isfinite(v));
-    for (float v : o.meshMatrixInverse.m) EXPECT_TRUE(std::isfinite(v));
+    EXPECT_EQ(o.asset.vertices.size(), size_t(o.asset.vertexCount));
+    EXPECT_EQ(o.asset.vertexNormals.size(), size_t(o.asset.vertexCount));
+    EXPECT_EQ(o.asset.texCoords.size(), size_t(2 * o.asset.vertexCount));
+    EXPECT_EQ(o.asset.faces.size(), size_t(3 * o.asset.faceCount));
+    EXPECT_EQ(o.asset.faceNormals.size(), size_t(o.asset.faceCount));
+    for (int32_t c : o.asset.faces) EXPECT_LT(c, o.asset.vertexCount);
+    for (const Vec3& n : o.asset.vertexNormals) EXPECT_NEAR(vec3Length(n), 1.0f, 1e-5f);
+    for (const Vec3& n : o.asset.faceNormals) EXPECT_NEAR(vec3Length(n), 1.0f, 1e-5f);
+    for (float v : o.asset.meshMatrix.m) EXPECT_TRUE(std::isfinite(v));
+    for (float v : o.asset.meshMatrixInverse.m) EXPECT_TRUE(std::isfinite(v));
 }
 
 }  // namespace
@@ -78,10 +78,10 @@ TEST(RealFiles, LoadWithTheCountsTheyHold) {
         ASSERT_EQ(s.objects.size(), c.objects.size());
         for (size_t i = 0; i < c.objects.size(); ++i) {
             const Object& o = s.objects[i];
-            EXPECT_EQ(o.name, c.objects[i].name);
-            EXPECT_EQ(o.vertexCount, c.objects[i].vertices);
-            EXPECT_EQ(o.faceCount, c.objects[i].faces);
-            EXPECT_EQ(o.texCoordCount, c.objects[i].texCoords);
+            EXPECT_EQ(o.asset.name, c.objects[i].name);
+            EXPECT_EQ(o.asset.vertexCount, c.objects[i].vertices);
+            EXPECT_EQ(o.asset.faceCount, c.objects[i].faces);
+            EXPECT_EQ(o.asset.texCoordCount, c.objects[i].texCoords);
             expectWhole(o);
         }
         EXPECT_EQ(s.cameras.size(), c.cameras);
@@ -100,7 +100,7 @@ TEST(RealFiles, AnimationTracks) {
         return s;
     };
     Scene cube = load("RotatingCube.3DS");
-    const RotationTrack& r = cube.objects[0].rotationTrack;
+    const RotationTrack& r = cube.objects[0].asset.rotationTrack;
     ASSERT_EQ(r.count, 182);
     // Absolute orientations of unit axes stay unit quaternions over all the keys.
     for (int32_t i = 0; i < r.count; ++i) {
@@ -120,16 +120,16 @@ TEST(RealFiles, AnimationTracks) {
     EXPECT_EQ(target.cameras[0].targetTrack.count, 3);
 
     Scene child = load("CameraRollAnimWithChildObject.3ds");
-    EXPECT_EQ(child.objects[1].positionTrack.count, 119);
-    EXPECT_EQ(child.objects[1].rotationTrack.count, 2);
+    EXPECT_EQ(child.objects[1].asset.positionTrack.count, 119);
+    EXPECT_EQ(child.objects[1].asset.rotationTrack.count, 2);
     EXPECT_EQ(child.cameras[0].targetTrack.count, 2);
 
     // No local axes and no keyframer: identity matrices, empty tracks.
     Scene fels = load("fels.3ds");
-    EXPECT_EQ(fels.objects[0].meshMatrix.m[0], 1.0f);
-    EXPECT_EQ(fels.objects[0].meshMatrix.m[12], 0.0f);
-    EXPECT_EQ(fels.objects[0].pivot.x, 0.0f);
-    EXPECT_EQ(fels.objects[0].positionTrack.count, 0);
+    EXPECT_EQ(fels.objects[0].asset.meshMatrix.m[0], 1.0f);
+    EXPECT_EQ(fels.objects[0].asset.meshMatrix.m[12], 0.0f);
+    EXPECT_EQ(fels.objects[0].asset.pivot.x, 0.0f);
+    EXPECT_EQ(fels.objects[0].asset.positionTrack.count, 0);
 }
 
 TEST(RealFiles, LoadingByNameReadsFromTheWorkingFolder) {

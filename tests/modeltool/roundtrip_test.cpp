@@ -81,7 +81,7 @@ light L2
 
 const Object* findObject(const Scene& s, const std::string& name) {
     for (const Object& o : s.objects)
-        if (o.name == name) return &o;
+        if (o.asset.name == name) return &o;
     return nullptr;
 }
 
@@ -112,15 +112,15 @@ void expectTrack(const KeyTrack& t, const SourceTrack& src, size_t values, const
 Vec3 drawnAt(const Object& o, const Vec3& v, int32_t frame) {
     Vec3 pos, scale{1, 1, 1};
     Quaternion q;
-    trackEvaluate(o.positionTrack, frame, pos);
-    trackEvaluate(o.scaleTrack, frame, scale);
-    rotationTrackEvaluate(o.rotationTrack, frame, q);
+    trackEvaluate(o.asset.positionTrack, frame, pos);
+    trackEvaluate(o.asset.scaleTrack, frame, scale);
+    rotationTrackEvaluate(o.asset.rotationTrack, frame, q);
     auto apply = [](const Matrix4& m, const Vec3& p) {
         return Vec3{float(double(m.m[0]) * p.x + double(m.m[4]) * p.y + double(m.m[8]) * p.z + m.m[12]),
                     float(double(m.m[1]) * p.x + double(m.m[5]) * p.y + double(m.m[9]) * p.z + m.m[13]),
                     float(double(m.m[2]) * p.x + double(m.m[6]) * p.y + double(m.m[10]) * p.z + m.m[14])};
     };
-    Vec3 p = apply(o.meshMatrix, v + o.pivot);
+    Vec3 p = apply(o.asset.meshMatrix, v + o.asset.pivot);
     p = {p.x * scale.x, p.y * scale.y, p.z * scale.z};
     return pos + apply(quatToMatrix(q), p);
 }
@@ -140,7 +140,7 @@ TEST(ModelRoundTrip, TheLoadedSceneHoldsWhatTheSourceSays) {
 
     // Meshes in the order of the source, then the dummies depth first.
     std::vector<std::string> names;
-    for (const Object& o : scene.objects) names.push_back(o.name);
+    for (const Object& o : scene.objects) names.push_back(o.asset.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Base", "Wheel", "Lone", "Twig", "Arm", "Spare", "A", "B", "C", "D", "E",
                                                "F"}));
 
@@ -148,38 +148,38 @@ TEST(ModelRoundTrip, TheLoadedSceneHoldsWhatTheSourceSays) {
         SCOPED_TRACE(s.name);
         const Object* o = findObject(scene, s.name);
         ASSERT_NE(o, nullptr);
-        EXPECT_EQ(o->isDummy, s.isDummy);
-        EXPECT_EQ(o->parentName, s.parent);
+        EXPECT_EQ(o->asset.isDummy, s.isDummy);
+        EXPECT_EQ(o->asset.parentName, s.parent);
         if (!s.isDummy) {
-            ASSERT_EQ(o->vertexCount, int32_t(s.vertices.size()));
-            ASSERT_EQ(o->faceCount, int32_t(s.faceFlags.size()));
-            EXPECT_EQ(o->texCoordCount, s.hasTexCoords ? o->vertexCount : 0);
+            ASSERT_EQ(o->asset.vertexCount, int32_t(s.vertices.size()));
+            ASSERT_EQ(o->asset.faceCount, int32_t(s.faceFlags.size()));
+            EXPECT_EQ(o->asset.texCoordCount, s.hasTexCoords ? o->asset.vertexCount : 0);
             for (size_t i = 0; i < s.vertices.size(); ++i) {
-                EXPECT_TRUE(vec3Equal(o->vertices[i], s.vertices[i])) << i;
-                EXPECT_EQ(o->texCoords[2 * i], s.texCoords[2 * i]) << i;
-                EXPECT_EQ(o->texCoords[2 * i + 1], s.texCoords[2 * i + 1]) << i;
+                EXPECT_TRUE(vec3Equal(o->asset.vertices[i], s.vertices[i])) << i;
+                EXPECT_EQ(o->asset.texCoords[2 * i], s.texCoords[2 * i]) << i;
+                EXPECT_EQ(o->asset.texCoords[2 * i + 1], s.texCoords[2 * i + 1]) << i;
             }
-            for (size_t i = 0; i < s.faces.size(); ++i) EXPECT_EQ(o->faces[i], int32_t(s.faces[i])) << i;
-            EXPECT_EQ(o->faceFlags, s.faceFlags);
+            for (size_t i = 0; i < s.faces.size(); ++i) EXPECT_EQ(o->asset.faces[i], int32_t(s.faces[i])) << i;
+            EXPECT_EQ(o->asset.faceFlags, s.faceFlags);
             // Mesh matrix: the axes as rows, translated by minus the keyframer pivot;
             // the object's pivot is minus the origin.
             for (int axis = 0; axis < 3; ++axis) {
                 const Vec3& a = s.axes[size_t(axis)];
-                EXPECT_EQ(o->meshMatrix.m[axis], a.x);
-                EXPECT_EQ(o->meshMatrix.m[axis + 4], a.y);
-                EXPECT_EQ(o->meshMatrix.m[axis + 8], a.z);
+                EXPECT_EQ(o->asset.meshMatrix.m[axis], a.x);
+                EXPECT_EQ(o->asset.meshMatrix.m[axis + 4], a.y);
+                EXPECT_EQ(o->asset.meshMatrix.m[axis + 8], a.z);
             }
-            EXPECT_EQ(o->meshMatrix.m[12], -s.pivot.x);
-            EXPECT_EQ(o->meshMatrix.m[13], -s.pivot.y);
-            EXPECT_EQ(o->meshMatrix.m[14], -s.pivot.z);
-            EXPECT_EQ(o->pivot.x, -s.origin.x);
-            EXPECT_EQ(o->pivot.y, -s.origin.y);
-            EXPECT_EQ(o->pivot.z, -s.origin.z);
+            EXPECT_EQ(o->asset.meshMatrix.m[12], -s.pivot.x);
+            EXPECT_EQ(o->asset.meshMatrix.m[13], -s.pivot.y);
+            EXPECT_EQ(o->asset.meshMatrix.m[14], -s.pivot.z);
+            EXPECT_EQ(o->asset.pivot.x, -s.origin.x);
+            EXPECT_EQ(o->asset.pivot.y, -s.origin.y);
+            EXPECT_EQ(o->asset.pivot.z, -s.origin.z);
         }
         // Default position keys are checked through where the mesh is drawn, below.
-        if (!s.positionKeys.keys.empty() || s.isDummy) expectTrack(o->positionTrack, s.positionKeys, 3, {0, 0, 0});
-        expectTrack(o->scaleTrack, s.scaleKeys, 3, {1, 1, 1});
-        const RotationTrack& rt = o->rotationTrack;
+        if (!s.positionKeys.keys.empty() || s.isDummy) expectTrack(o->asset.positionTrack, s.positionKeys, 3, {0, 0, 0});
+        expectTrack(o->asset.scaleTrack, s.scaleKeys, 3, {1, 1, 1});
+        const RotationTrack& rt = o->asset.rotationTrack;
         if (s.rotationKeys.keys.empty()) {
             ASSERT_EQ(rt.count, 1);
         } else {

@@ -241,9 +241,9 @@ TEST_F(ActTwoScenes, SceneKeysAndTheirRenderTracksFallOnBeats) {
         }
         for (const Light& l : scene.lights) add(l.name + " position", l.positionTrack);
         for (const Object& o : scene.objects) {
-            add(o.name + " position", o.positionTrack);
-            add(o.name + " rotation", o.rotationTrack);
-            add(o.name + " scale", o.scaleTrack);
+            add(o.asset.name + " position", o.asset.positionTrack);
+            add(o.asset.name + " rotation", o.asset.rotationTrack);
+            add(o.asset.name + " scale", o.asset.scaleTrack);
         }
         ASSERT_FALSE(keys.empty());
         for (const auto& [what, frame] : keys) EXPECT_EQ(frame % BeatFrames, 0) << what << " key at frame " << frame;

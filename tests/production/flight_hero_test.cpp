@@ -198,10 +198,10 @@ TEST_F(FlightHeroTest, ModelKeysFallOnBeats) {
         }
         for (const Light& l : scene.lights) onBeats(l.positionTrack, l.name + " position");
         for (const Object& o : scene.objects) {
-            onBeats(o.positionTrack, o.name + " position");
-            onBeats(o.scaleTrack, o.name + " scale");
-            for (int32_t i = 0; i < o.rotationTrack.count; ++i, ++keys)
-                EXPECT_EQ(o.rotationTrack.keys[size_t(i)].frame % BeatFrames, 0) << o.name << " rotation key " << i;
+            onBeats(o.asset.positionTrack, o.asset.name + " position");
+            onBeats(o.asset.scaleTrack, o.asset.name + " scale");
+            for (int32_t i = 0; i < o.asset.rotationTrack.count; ++i, ++keys)
+                EXPECT_EQ(o.asset.rotationTrack.keys[size_t(i)].frame % BeatFrames, 0) << o.asset.name << " rotation key " << i;
         }
         EXPECT_GT(keys, 10) << "the model lost its keys";
     }

@@ -47,7 +47,7 @@ const ModelCase Cases[] = {
 
 const Object* find(const Scene& s, const std::string& name) {
     for (const Object& o : s.objects)
-        if (o.name == name) return &o;
+        if (o.asset.name == name) return &o;
     return nullptr;
 }
 
@@ -98,21 +98,21 @@ TEST_F(ProductionModels, LoadWithWhatTheirScenesNeed) {
 
         int faces = 0;
         for (const Object& o : scene.objects) {
-            faces += o.faceCount;
-            EXPECT_TRUE(o.isDummy || o.faceCount > 0) << o.name;
-            EXPECT_TRUE(o.parentName.empty() || find(scene, o.parentName)) << o.name << " hangs from a missing "
-                                                                           << o.parentName;
+            faces += o.asset.faceCount;
+            EXPECT_TRUE(o.asset.isDummy || o.asset.faceCount > 0) << o.asset.name;
+            EXPECT_TRUE(o.asset.parentName.empty() || find(scene, o.asset.parentName)) << o.asset.name << " hangs from a missing "
+                                                                           << o.asset.parentName;
         }
         EXPECT_LE(faces, c.maxFaces);
 
         for (const auto& [child, parent] : c.parents) {
             const Object* o = find(scene, child);
             ASSERT_NE(o, nullptr) << child;
-            EXPECT_EQ(o->parentName, parent) << child;
+            EXPECT_EQ(o->asset.parentName, parent) << child;
             // The parent or one above it is keyed, so the child is carried along.
             bool carried = false;
-            for (const Object* p = find(scene, parent); p && !carried; p = find(scene, p->parentName))
-                carried = moves(p->positionTrack) || p->rotationTrack.count > 1;
+            for (const Object* p = find(scene, parent); p && !carried; p = find(scene, p->asset.parentName))
+                carried = moves(p->asset.positionTrack) || p->asset.rotationTrack.count > 1;
             EXPECT_TRUE(carried) << "nothing above " << child << " moves";
         }
         for (const char* name : c.closed) {
@@ -120,7 +120,7 @@ TEST_F(ProductionModels, LoadWithWhatTheirScenesNeed) {
             ASSERT_NE(found, nullptr) << name;
             Object o = *found;
             EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built) << name;
-            const int open = int(std::count_if(o.edges.begin(), o.edges.begin() + o.edgeCount,
+            const int open = int(std::count_if(o.derived.edges.begin(), o.derived.edges.begin() + o.derived.edgeCount,
                                                [](const EdgeEntry& e) { return e.other >= OpenEdgeMark; }));
             EXPECT_EQ(open, 0) << name << " has open edges: its shadow volume would leak";
         }
@@ -135,29 +135,29 @@ TEST_F(ProductionModels, LoadWithWhatTheirScenesNeed) {
         for (const char* name : c.mapped) {
             const Object* o = find(scene, name);
             ASSERT_NE(o, nullptr) << name;
-            EXPECT_EQ(o->texCoordCount, o->vertexCount) << name << " has no texture coordinates";
+            EXPECT_EQ(o->asset.texCoordCount, o->asset.vertexCount) << name << " has no texture coordinates";
         }
         if (c.keyShapes) {
             ASSERT_GT(scene.objects.size(), 2u) << "MORPH needs several key shapes";
             const Object& first = scene.objects[0];
             for (size_t i = 1; i < scene.objects.size(); ++i) {
                 const Object& o = scene.objects[i];
-                EXPECT_EQ(o.vertexCount, first.vertexCount) << o.name;
-                EXPECT_EQ(o.faces, first.faces) << o.name;
+                EXPECT_EQ(o.asset.vertexCount, first.asset.vertexCount) << o.asset.name;
+                EXPECT_EQ(o.asset.faces, first.asset.faces) << o.asset.name;
                 bool differs = false;
-                for (int32_t v = 0; v < std::min(o.vertexCount, first.vertexCount); ++v)
-                    differs = differs || !vec3Equal(o.vertices[size_t(v)], first.vertices[size_t(v)]);
-                EXPECT_TRUE(differs) << o.name << " is the same shape as " << first.name;
+                for (int32_t v = 0; v < std::min(o.asset.vertexCount, first.asset.vertexCount); ++v)
+                    differs = differs || !vec3Equal(o.asset.vertices[size_t(v)], first.asset.vertices[size_t(v)]);
+                EXPECT_TRUE(differs) << o.asset.name << " is the same shape as " << first.asset.name;
             }
         }
         if (c.scattered) {
             EXPECT_TRUE(scene.cameras.empty());
             EXPECT_TRUE(scene.lights.empty());
             for (const Object& o : scene.objects) {
-                EXPECT_LE(o.faceCount, 40) << o.name;
+                EXPECT_LE(o.asset.faceCount, 40) << o.asset.name;
                 float low = 1e9f;
-                for (const Vec3& v : o.vertices) low = std::min(low, v.z);
-                EXPECT_NEAR(low, 0.0f, 0.1f) << o.name << " does not stand on the ground";
+                for (const Vec3& v : o.asset.vertices) low = std::min(low, v.z);
+                EXPECT_NEAR(low, 0.0f, 0.1f) << o.asset.name << " does not stand on the ground";
             }
             continue;
         }

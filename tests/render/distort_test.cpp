@@ -13,11 +13,11 @@ constexpr double Pi = 3.14159265358979323846;
 // visible, already holding its rest frame.
 Object oneVertex() {
     Object o;
-    o.name = "V";
-    o.vertexCount = 1;
-    o.vertices = {{1, 2, 3}};
-    o.vertexNormals = {{0, 0.6f, 0.8f}};
-    o.pivot = {0.5f, -0.25f, 1};
+    o.asset.name = "V";
+    o.asset.vertexCount = 1;
+    o.asset.vertices = {{1, 2, 3}};
+    o.asset.vertexNormals = {{0, 0.6f, 0.8f}};
+    o.asset.pivot = {0.5f, -0.25f, 1};
     o.lastFrame.visible = true;
     storeRestFrame(o);
     return o;
@@ -26,14 +26,14 @@ Object oneVertex() {
 // A shadow-casting triangle for the face normal and box checks.
 Object triangle() {
     Object o;
-    o.name = "T";
-    o.vertexCount = 3;
-    o.faceCount = 1;
-    o.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    o.vertexNormals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
-    o.faces = {0, 1, 2};
-    o.faceNormals = {{0, 0, 1}};
-    o.castsShadow = true;
+    o.asset.name = "T";
+    o.asset.vertexCount = 3;
+    o.asset.faceCount = 1;
+    o.asset.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    o.asset.vertexNormals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    o.asset.faces = {0, 1, 2};
+    o.asset.faceNormals = {{0, 0, 1}};
+    o.effects.castsShadow = true;
     o.lastFrame.visible = true;
     return o;
 }
@@ -55,18 +55,18 @@ bool sameBits(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
 TEST(Distort, OneVertexMatchesTheFormulasWorkedByHand) {
     Object bend = oneVertex();
     bendObject(bend, 0.5f, 0.25f, 0.1f);
-    expectNear(bend.vertices[0], 0.431927, 2.039742, 1.134069);
-    expectNear(bend.vertexNormals[0], 0.194221, 1.256181, 2.107255);
+    expectNear(bend.asset.vertices[0], 0.431927, 2.039742, 1.134069);
+    expectNear(bend.asset.vertexNormals[0], 0.194221, 1.256181, 2.107255);
 
     Object twist = oneVertex();
     twistObject(twist, 0.3f, -0.2f, 0.4f, 0.5f, 0.25f, 0.1f);
-    expectNear(twist.vertices[0], 8.768081, 3.507393, -6.678159);
-    expectNear(twist.vertexNormals[0], 2.308614, 0.834934, -0.429238);
+    expectNear(twist.asset.vertices[0], 8.768081, 3.507393, -6.678159);
+    expectNear(twist.asset.vertexNormals[0], 2.308614, 0.834934, -0.429238);
 
     Object petals = oneVertex();
     scaleByAngles(petals, 0.2f, 0.4f, 0.6f, 2, 3, 4, 0.3f);
-    expectNear(petals.vertices[0], 2.689512, 3.971097, 7.505364);
-    expectNear(petals.vertexNormals[0], 0, 0.6, 0.8, 1e-7);  // petals leave normals alone
+    expectNear(petals.asset.vertices[0], 2.689512, 3.971097, 7.505364);
+    expectNear(petals.asset.vertexNormals[0], 0, 0.6, 0.8, 1e-7);  // petals leave normals alone
 }
 
 TEST(Distort, StylesCrossAyAndAzAndStartFromTheRestFrame) {
@@ -79,47 +79,47 @@ TEST(Distort, StylesCrossAyAndAzAndStartFromTheRestFrame) {
     distortObject(viaStyle, 2, t, ax, ay, az, sx, sy, sz);
     distortObject(viaStyle, 2, t, ax, ay, az, sx, sy, sz);  // twice: nothing accumulates
     bendObject(direct, float(sx * std::sin(a1)), float(sy * std::sin(a2)), float(sz * std::sin(a3)));
-    EXPECT_TRUE(sameBits(viaStyle.vertices, direct.vertices));
+    EXPECT_TRUE(sameBits(viaStyle.asset.vertices, direct.asset.vertices));
 
     viaStyle = oneVertex(), direct = oneVertex();
     distortObject(viaStyle, 1, t, ax, ay, az, sx, sy, sz);
     twistObject(direct, float(sx * Pi * std::sin(a1)), float(sy * Pi * std::sin(a2)), float(sz * Pi * std::sin(a3)),
                 float(0.5 * sx * (std::cos(a1) + 1)), float(0.5 * sy * (std::cos(a2) + 1)),
                 float(0.5 * sz * (std::cos(a3) + 1)));
-    EXPECT_TRUE(sameBits(viaStyle.vertices, direct.vertices));
-    EXPECT_TRUE(sameBits(viaStyle.vertexNormals, direct.vertexNormals));
+    EXPECT_TRUE(sameBits(viaStyle.asset.vertices, direct.asset.vertices));
+    EXPECT_TRUE(sameBits(viaStyle.asset.vertexNormals, direct.asset.vertexNormals));
 
     viaStyle = oneVertex(), direct = oneVertex();
     distortObject(viaStyle, 0, t, ax, ay, az, sx, sy, sz);
     scaleByAngles(direct, float(a1), float(a2), float(a3), float(1 + sx * std::sin(0.1 * a1)),
                   float(1 + sy * std::sin(0.1 * a2)), float(1 + sz * std::sin(0.1 * a3)), 0.3f);
-    EXPECT_TRUE(sameBits(viaStyle.vertices, direct.vertices));
+    EXPECT_TRUE(sameBits(viaStyle.asset.vertices, direct.asset.vertices));
 }
 
 TEST(Distort, StyleMinusOneRestoresExactlyAndZeroBendBarelyMoves) {
     Object o = triangle();
-    const std::vector<Vec3> rest = o.vertices, restNormals = o.vertexNormals;
+    const std::vector<Vec3> rest = o.asset.vertices, restNormals = o.asset.vertexNormals;
     distortObject(o, 2, 0, 0, 0, 0, 0, 0, 0);  // the 1e-6 stand-in curvature only
-    EXPECT_EQ(o.frameCount, 1);
-    for (size_t i = 0; i < rest.size(); ++i) expectNear(o.vertices[i], rest[i].x, rest[i].y, rest[i].z, 1e-5);
+    EXPECT_EQ(o.frames.count, 1);
+    for (size_t i = 0; i < rest.size(); ++i) expectNear(o.asset.vertices[i], rest[i].x, rest[i].y, rest[i].z, 1e-5);
 
     distortObject(o, 2, 1, 0.25f, 0.2f, 0.1f, 1, 1, 1);
-    EXPECT_FALSE(sameBits(o.vertices, rest));
+    EXPECT_FALSE(sameBits(o.asset.vertices, rest));
     distortObject(o, -1, 9, 0, 0, 0, 0, 0, 0);
-    EXPECT_TRUE(sameBits(o.vertices, rest));
-    EXPECT_TRUE(sameBits(o.vertexNormals, restNormals));
+    EXPECT_TRUE(sameBits(o.asset.vertices, rest));
+    EXPECT_TRUE(sameBits(o.asset.vertexNormals, restNormals));
 }
 
 TEST(Distort, BoxAndShadowFaceNormalsFollowTheNewPositions) {
     Object o = triangle();
     storeRestFrame(o);
-    o.pivot = {0, 0, 0};
+    o.asset.pivot = {0, 0, 0};
     scaleByAngles(o, Pi32, Pi32, Pi32, 0, 0, 0, 0.5f);  // every cosine -1: s = 0.5 x 6 + 1 = 4
-    expectNear(o.vertices[1], 4, 0, 0);
-    expectNear(o.vertices[2], 0, 4, 0);
-    expectNear(o.boundingCorners[0], 0, 0, 0);
-    expectNear(o.boundingCorners[7], 4, 4, 0);
-    expectNear(o.faceNormals[0], 0, 0, 16);  // (c1 - c0) x (c2 - c0), not normalised
+    expectNear(o.asset.vertices[1], 4, 0, 0);
+    expectNear(o.asset.vertices[2], 0, 4, 0);
+    expectNear(o.asset.boundingCorners[0], 0, 0, 0);
+    expectNear(o.asset.boundingCorners[7], 4, 4, 0);
+    expectNear(o.asset.faceNormals[0], 0, 0, 16);  // (c1 - c0) x (c2 - c0), not normalised
 }
 
 // Each row sets up an object the deformations must leave alone.
@@ -130,11 +130,11 @@ TEST(Distort, GuardsLeaveTheMeshAlone) {
         bool restoreActs;  // style -1 still works (it is not a deformation)
     } cases[] = {
         {"not visible on its last draw", [](Object& o) { o.lastFrame.visible = false; }, true},
-        {"a dummy", [](Object& o) { o.isDummy = true; }, true},
+        {"a dummy", [](Object& o) { o.asset.isDummy = true; }, true},
         {"a rest frame of another vertex count",
          [](Object& o) {
-             o.vertexFrames[0].pop_back();
-             o.normalFrames[0].pop_back();
+             o.frames.positions[0].pop_back();
+             o.frames.normals[0].pop_back();
          },
          false},
     };
@@ -143,14 +143,14 @@ TEST(Distort, GuardsLeaveTheMeshAlone) {
         Object o = triangle();
         storeRestFrame(o);
         c.prepare(o);
-        const std::vector<Vec3> before = o.vertices;
+        const std::vector<Vec3> before = o.asset.vertices;
         for (int32_t style : {0, 1, 2}) {
             distortObject(o, style, 3, 0.2f, 0.3f, 0.4f, 1, 1, 1);
-            EXPECT_TRUE(sameBits(o.vertices, before)) << "style " << style;
+            EXPECT_TRUE(sameBits(o.asset.vertices, before)) << "style " << style;
         }
-        o.vertices[0] = {9, 9, 9};
+        o.asset.vertices[0] = {9, 9, 9};
         distortObject(o, -1, 3, 0, 0, 0, 0, 0, 0);
-        EXPECT_EQ(vec3Equal(o.vertices[0], before[0]), c.restoreActs);
+        EXPECT_EQ(vec3Equal(o.asset.vertices[0], before[0]), c.restoreActs);
     }
 }
 
@@ -158,19 +158,19 @@ TEST(Distort, FirstCallStoresTheRestFrameEvenWhenItCannotAct) {
     Object o = triangle();
     o.lastFrame.visible = false;
     distortObject(o, 2, 5, 1, 1, 1, 1, 1, 1);
-    ASSERT_EQ(o.frameCount, 1);
-    EXPECT_TRUE(sameBits(o.vertexFrames[0], o.vertices));
+    ASSERT_EQ(o.frames.count, 1);
+    EXPECT_TRUE(sameBits(o.frames.positions[0], o.asset.vertices));
     // An object with VERTEXFX frames keeps its own frame 0 as the rest shape.
     Object withFrames = triangle();
-    withFrames.frameCount = 2;
-    withFrames.vertexFrames = {{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, withFrames.vertices};
-    withFrames.normalFrames = {withFrames.vertexNormals, withFrames.vertexNormals};
+    withFrames.frames.count = 2;
+    withFrames.frames.positions = {{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, withFrames.asset.vertices};
+    withFrames.frames.normals = {withFrames.asset.vertexNormals, withFrames.asset.vertexNormals};
     distortObject(withFrames, -1, 0, 0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(withFrames.frameCount, 2);
-    expectNear(withFrames.vertices[1], 2, 0, 0, 0);
+    EXPECT_EQ(withFrames.frames.count, 2);
+    expectNear(withFrames.asset.vertices[1], 2, 0, 0, 0);
     // Styles outside the table do nothing.
     Object other = triangle();
-    const std::vector<Vec3> before = other.vertices;
+    const std::vector<Vec3> before = other.asset.vertices;
     distortObject(other, 3, 5, 1, 1, 1, 1, 1, 1);
-    EXPECT_TRUE(sameBits(other.vertices, before));
+    EXPECT_TRUE(sameBits(other.asset.vertices, before));
 }

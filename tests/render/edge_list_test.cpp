@@ -29,17 +29,17 @@ EdgeListStatus bothSearches(const std::vector<Vec3>& p, const std::vector<int32_
     return a;
 }
 
-EdgeListStatus bothSearches(const Object& o, std::vector<EdgeEntry>& fast) { return bothSearches(o.vertices, o.faces, fast); }
+EdgeListStatus bothSearches(const Object& o, std::vector<EdgeEntry>& fast) { return bothSearches(o.asset.vertices, o.asset.faces, fast); }
 
 }  // namespace
 
 TEST(EdgeList, ClosedMeshesListEachEdgeOnceWithoutOpenMarks) {
     for (const Object& o : {mesh::tetrahedron(), mesh::splitCube()}) {
-        SCOPED_TRACE(o.name);
+        SCOPED_TRACE(o.asset.name);
         std::vector<EdgeEntry> edges;
         ASSERT_EQ(bothSearches(o, edges), EdgeListStatus::Built);
-        EXPECT_EQ(edges.size(), size_t(o.faceCount) * 3 / 2);
-        std::vector<int> uses(size_t(o.faceCount), 0);
+        EXPECT_EQ(edges.size(), size_t(o.asset.faceCount) * 3 / 2);
+        std::vector<int> uses(size_t(o.asset.faceCount), 0);
         for (const EdgeEntry& e : edges) {
             ASSERT_LT(e.other, OpenEdgeMark);
             ++uses[e.face];
@@ -63,7 +63,7 @@ TEST(EdgeList, OpenMarksNameTheEdgesWithoutNeighbours) {
         std::vector<std::pair<int, int>> expected;
     } cases[] = {
         {"isolated triangle", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}, {{0, Open0}, {0, Open1}, {0, Open2}}},
-        {"square", mesh::square().vertices, mesh::square().faces, {{0, 1}, {0, Open0}, {0, Open2}, {1, Open1}, {1, Open2}}},
+        {"square", mesh::square().asset.vertices, mesh::square().asset.faces, {{0, 1}, {0, Open0}, {0, Open2}, {1, Open1}, {1, Open2}}},
         // The same square with the shared corners duplicated: equal positions make neighbours.
         {"split square",
          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}},
@@ -191,14 +191,14 @@ TEST(EdgeList, MeshesWithoutAnEdgeListSaySo) {
 TEST(EdgeList, ObjectsGetTheListOrNothing) {
     Object o = mesh::tetrahedron();
     EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built);
-    EXPECT_EQ(o.edgeCount, 6);
-    EXPECT_EQ(o.edges.size(), 6u);
-    o.faces[4] = 99;
+    EXPECT_EQ(o.derived.edgeCount, 6);
+    EXPECT_EQ(o.derived.edges.size(), 6u);
+    o.asset.faces[4] = 99;
     EXPECT_EQ(buildEdgeList(o), EdgeListStatus::BadFace);
-    EXPECT_EQ(o.edgeCount, 0);
-    EXPECT_TRUE(o.edges.empty());
+    EXPECT_EQ(o.derived.edgeCount, 0);
+    EXPECT_TRUE(o.derived.edges.empty());
     Object dummy;
-    dummy.isDummy = true;
+    dummy.asset.isDummy = true;
     EXPECT_EQ(buildEdgeList(dummy), EdgeListStatus::Built);
-    EXPECT_EQ(dummy.edgeCount, 0);
+    EXPECT_EQ(dummy.derived.edgeCount, 0);
 }

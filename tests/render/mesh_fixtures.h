@@ -11,38 +11,38 @@ namespace mesh {
 // Face and vertex normals the way the loader computes them (area-weighted,
 // summed over equal positions).
 inline void computeNormals(Object& o) {
-    o.vertexNormals.assign(o.vertices.size(), Vec3{});
-    o.faceNormals.assign(size_t(o.faceCount), Vec3{});
-    for (int32_t f = 0; f < o.faceCount; ++f) {
-        const int32_t* c = &o.faces[size_t(f) * 3];
-        Vec3 n = vec3Cross(o.vertices[size_t(c[1])] - o.vertices[size_t(c[0])],
-                           o.vertices[size_t(c[2])] - o.vertices[size_t(c[0])]);
-        for (int k = 0; k < 3; ++k) o.vertexNormals[size_t(c[k])] = o.vertexNormals[size_t(c[k])] + n;
+    o.asset.vertexNormals.assign(o.asset.vertices.size(), Vec3{});
+    o.asset.faceNormals.assign(size_t(o.asset.faceCount), Vec3{});
+    for (int32_t f = 0; f < o.asset.faceCount; ++f) {
+        const int32_t* c = &o.asset.faces[size_t(f) * 3];
+        Vec3 n = vec3Cross(o.asset.vertices[size_t(c[1])] - o.asset.vertices[size_t(c[0])],
+                           o.asset.vertices[size_t(c[2])] - o.asset.vertices[size_t(c[0])]);
+        for (int k = 0; k < 3; ++k) o.asset.vertexNormals[size_t(c[k])] = o.asset.vertexNormals[size_t(c[k])] + n;
         vec3Normalize(n);
-        o.faceNormals[size_t(f)] = n;
+        o.asset.faceNormals[size_t(f)] = n;
     }
-    std::vector<Vec3> sums = o.vertexNormals;
-    for (size_t i = 0; i < o.vertices.size(); ++i) {
+    std::vector<Vec3> sums = o.asset.vertexNormals;
+    for (size_t i = 0; i < o.asset.vertices.size(); ++i) {
         Vec3 s{};
-        for (size_t j = 0; j < o.vertices.size(); ++j)
-            if (vec3Equal(o.vertices[i], o.vertices[j])) s = s + sums[j];
+        for (size_t j = 0; j < o.asset.vertices.size(); ++j)
+            if (vec3Equal(o.asset.vertices[i], o.asset.vertices[j])) s = s + sums[j];
         vec3Normalize(s);
-        o.vertexNormals[i] = s;
+        o.asset.vertexNormals[i] = s;
     }
 }
 
 // An object from positions and corner triples; texture coordinates (x, y) of each position.
 inline Object make(const std::vector<Vec3>& positions, const std::vector<int32_t>& faces, const char* name = "MESH") {
     Object o;
-    o.name = name;
-    o.vertices = positions;
-    o.vertexCount = int32_t(positions.size());
-    o.faces = faces;
-    o.faceCount = int32_t(faces.size() / 3);
-    o.faceFlags.assign(size_t(o.faceCount), 0);
+    o.asset.name = name;
+    o.asset.vertices = positions;
+    o.asset.vertexCount = int32_t(positions.size());
+    o.asset.faces = faces;
+    o.asset.faceCount = int32_t(faces.size() / 3);
+    o.asset.faceFlags.assign(size_t(o.asset.faceCount), 0);
     for (const Vec3& p : positions) {
-        o.texCoords.push_back(p.x);
-        o.texCoords.push_back(p.y);
+        o.asset.texCoords.push_back(p.x);
+        o.asset.texCoords.push_back(p.y);
     }
     computeNormals(o);
     return o;

@@ -24,18 +24,18 @@ enum Style : unsigned { Textured = 1, Env = 2, EnvLinear = 4, Gloss = 8, Toon = 
 
 Object styled(unsigned style, const Maps& m, bool closedBox = false) {
     Object o = quadObject(closedBox);
-    o.textured = style & Textured;
-    o.texture = m.texture;
-    o.textureEnv = (style & Replace) ? GL_REPLACE : GL_MODULATE;
-    o.envMapped = style & Env;
-    o.envTexture = m.env;
-    o.envLinear = (style & EnvLinear) ? 1 : 0;
-    o.envPlaneS = {0.3f, 0.1f, 0, 0};
-    o.envPlaneT = {0.1f, 0.3f, 0, 0};
-    o.glossMapped = style & Gloss;
-    o.glossTexture = m.gloss;
-    o.toon = style & Toon;
-    o.toonRamp = m.ramp;
+    o.effects.textureMap.on = style & Textured;
+    o.effects.textureMap.texture = m.texture;
+    o.effects.textureMap.env = (style & Replace) ? GL_REPLACE : GL_MODULATE;
+    o.effects.envMap.on = style & Env;
+    o.effects.envMap.texture = m.env;
+    o.effects.envMap.linear = (style & EnvLinear) ? 1 : 0;
+    o.effects.envMap.planeS = {0.3f, 0.1f, 0, 0};
+    o.effects.envMap.planeT = {0.1f, 0.3f, 0, 0};
+    o.effects.glossMap.on = style & Gloss;
+    o.effects.glossMap.texture = m.gloss;
+    o.effects.toon.on = style & Toon;
+    o.effects.toon.ramp = m.ramp;
     return o;
 }
 
@@ -136,7 +136,7 @@ TEST_F(RendererTest, SilhouetteOutlinesTheObjectInBlack) {
     for (int width : {0, 4}) {
         clearTo(0.5f, 0.5f, 0.5f);
         Object o = styled(Textured, maps, true);
-        o.silhouetteWidth = width;
+        o.effects.silhouette.width = width;
         drawAhead(o, scene);
         const Rgba edge = outermostPixel(picture(), pixel(0, 0));
         if (width)

@@ -81,30 +81,30 @@ inline GLuint solidTexture(Rgba c) {
 // A quad of side 2 at z = 0 facing +z, or (closed) a box of that front face and depth.
 inline Object quadObject(bool closedBox = false) {
     Object o;
-    o.name = "QUAD";
+    o.asset.name = "QUAD";
     if (!closedBox) {
-        o.vertices = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
-        o.faces = {0, 1, 2, 0, 2, 3};
-        o.vertexNormals.assign(4, Vec3{0, 0, 1});
+        o.asset.vertices = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+        o.asset.faces = {0, 1, 2, 0, 2, 3};
+        o.asset.vertexNormals.assign(4, Vec3{0, 0, 1});
     } else {
         for (int i = 0; i < 8; ++i)
-            o.vertices.push_back({i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 0.0f : -2.0f});
-        o.faces = {4, 5, 7, 4, 7, 6, 1, 0, 2, 1, 2, 3, 0, 4, 6, 0, 6, 2,
+            o.asset.vertices.push_back({i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 0.0f : -2.0f});
+        o.asset.faces = {4, 5, 7, 4, 7, 6, 1, 0, 2, 1, 2, 3, 0, 4, 6, 0, 6, 2,
                    5, 1, 3, 5, 3, 7, 2, 6, 7, 2, 7, 3, 0, 1, 5, 0, 5, 4};
-        for (const Vec3& v : o.vertices) {
+        for (const Vec3& v : o.asset.vertices) {
             Vec3 n = v - Vec3{0, 0, -1};
             vec3Normalize(n);
-            o.vertexNormals.push_back(n);
+            o.asset.vertexNormals.push_back(n);
         }
     }
-    o.vertexCount = int32_t(o.vertices.size());
-    o.faceCount = int32_t(o.faces.size() / 3);
-    for (const Vec3& v : o.vertices) o.texCoords.insert(o.texCoords.end(), {(v.x + 1) / 2, (v.y + 1) / 2});
-    o.texCoordCount = o.vertexCount;
-    o.faceNormals.assign(size_t(o.faceCount), Vec3{0, 0, 1});
-    o.faceFlags.assign(size_t(o.faceCount), 0);
-    o.boundingCorners = boxCorners({-1, -1, closedBox ? -2.0f : 0.0f}, {1, 1, 0});
-    o.hasBounds = true;
+    o.asset.vertexCount = int32_t(o.asset.vertices.size());
+    o.asset.faceCount = int32_t(o.asset.faces.size() / 3);
+    for (const Vec3& v : o.asset.vertices) o.asset.texCoords.insert(o.asset.texCoords.end(), {(v.x + 1) / 2, (v.y + 1) / 2});
+    o.asset.texCoordCount = o.asset.vertexCount;
+    o.asset.faceNormals.assign(size_t(o.asset.faceCount), Vec3{0, 0, 1});
+    o.asset.faceFlags.assign(size_t(o.asset.faceCount), 0);
+    o.asset.boundingCorners = boxCorners({-1, -1, closedBox ? -2.0f : 0.0f}, {1, 1, 0});
+    o.asset.hasBounds = true;
     return o;
 }
 

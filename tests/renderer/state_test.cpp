@@ -92,20 +92,20 @@ TEST_F(RendererTest, EveryCombinationLeavesTheStateItFound) {
                 if ((style & EnvLinear) && !(style & Env)) continue;
                 if ((style & Smooth) && !(style & Silhouette)) continue;
                 Object o = quadObject(true);
-                o.textured = style & Textured;
-                o.texture = tex;
-                o.textureEnv = (style & Replace) ? GL_REPLACE : GL_MODULATE;
-                o.envMapped = style & Env;
-                o.envTexture = env;
-                o.envLinear = (style & EnvLinear) ? 1 : 0;
-                o.envPlaneS = {0.5f, 0, 0, 0};
-                o.envPlaneT = {0, 0.5f, 0, 0};
-                o.glossMapped = style & Gloss;
-                o.glossTexture = gloss;
-                o.toon = style & Toon;
-                o.toonRamp = ramp;
-                o.silhouetteWidth = (style & Silhouette) ? 3 : 0;
-                o.silhouetteSmooth = style & Smooth;
+                o.effects.textureMap.on = style & Textured;
+                o.effects.textureMap.texture = tex;
+                o.effects.textureMap.env = (style & Replace) ? GL_REPLACE : GL_MODULATE;
+                o.effects.envMap.on = style & Env;
+                o.effects.envMap.texture = env;
+                o.effects.envMap.linear = (style & EnvLinear) ? 1 : 0;
+                o.effects.envMap.planeS = {0.5f, 0, 0, 0};
+                o.effects.envMap.planeT = {0, 0.5f, 0, 0};
+                o.effects.glossMap.on = style & Gloss;
+                o.effects.glossMap.texture = gloss;
+                o.effects.toon.on = style & Toon;
+                o.effects.toon.ramp = ramp;
+                o.effects.silhouette.width = (style & Silhouette) ? 3 : 0;
+                o.effects.silhouette.smooth = style & Smooth;
 
                 // A state unlike the renderer's own choices wherever its record of the
                 // state has a say; lines are at the player's fixed width, which the

@@ -25,7 +25,7 @@ TEST_F(RendererTest, BoxTestDecidesDrawingAndCounting) {
     Scene scene;
     for (const Case& c : cases) {
         Object o = quadObject(true);
-        o.frustumTest = c.frustumTest;
+        o.derived.frustumTest = c.frustumTest;
         const uint32_t objects = objectsDrawn, polygons = polygonsDrawn;
         Matrix4 modelview = currentModelview();
         matrixTranslate(modelview, c.offset.x, c.offset.y, c.offset.z);
@@ -44,7 +44,7 @@ TEST_F(RendererTest, BoxTestDecidesDrawingAndCounting) {
 TEST_F(RendererTest, CornersAreMeasuredFromTheViewportCentre) {
     Scene scene;
     Object o = quadObject(true);
-    o.frustumTest = true;
+    o.derived.frustumTest = true;
     drawAhead(o, scene);
     // Corner 7 is (1, 1, 0): up and right of the centre, the mirror of corner 1, (-1, -1, 0).
     EXPECT_GT(o.lastFrame.cornerScreen[7].x, 10.0f);
@@ -61,9 +61,9 @@ TEST_F(RendererTest, CornersAreMeasuredFromTheViewportCentre) {
 TEST_F(RendererTest, DummiesAndBrokenMeshesDrawNothing) {
     Scene scene;
     Object dummy = quadObject();
-    dummy.isDummy = true;
+    dummy.asset.isDummy = true;
     Object broken = quadObject();
-    broken.faceCount = 40;  // more faces than the index array holds
+    broken.asset.faceCount = 40;  // more faces than the index array holds
     const uint32_t objects = objectsDrawn;
     drawAhead(dummy, scene);
     drawAhead(broken, scene);

@@ -42,7 +42,7 @@ void recordFrame(const Scene& scene) {
             continue;
         }
         DrawCall c;
-        c.name = object->name;
+        c.name = object->asset.name;
         c.pass = item.pass;
         c.modelview = item.modelview;
         c.frame = item.frame;

@@ -83,25 +83,25 @@ TEST_F(ScenePass, RecordedStateIsWhatOpenGLHas) {
     scene.fogColour = {0.5f, 0.25f, 0.125f};
     scene.shadow = true;
     Object tiled = box("TILED");
-    tiled.textured = true;
-    tiled.texture = texture;
-    tiled.copyCount = {1, 0, 0};
-    tiled.copyTextureScale = 2;
-    tiled.castsShadow = true;
+    tiled.effects.textureMap.on = true;
+    tiled.effects.textureMap.texture = texture;
+    tiled.effects.copies.count = {1, 0, 0};
+    tiled.effects.copies.textureScale = 2;
+    tiled.effects.castsShadow = true;
     Object blended = box("BLENDED");
-    blended.blended = true;
-    blended.blendSrc = GL_SRC_ALPHA;
-    blended.blendDst = GL_ONE_MINUS_SRC_ALPHA;
+    blended.effects.blend.on = true;
+    blended.effects.blend.src = GL_SRC_ALPHA;
+    blended.effects.blend.dst = GL_ONE_MINUS_SRC_ALPHA;
     Object furry = box("FURRY");
-    furry.textured = true;
-    furry.texture = texture;
-    furry.furMapped = true;
-    furry.furTexture = fur;
-    furry.furLayers = 3;
-    furry.furTipAlpha = 0.25f;
-    furry.furLength = 0.1f;
+    furry.effects.textureMap.on = true;
+    furry.effects.textureMap.texture = texture;
+    furry.effects.fur.on = true;
+    furry.effects.fur.texture = fur;
+    furry.effects.fur.layers = 3;
+    furry.effects.fur.tipAlpha = 0.25f;
+    furry.effects.fur.length = 0.1f;
     Object refracting = box("REFRACTING");
-    refracting.refractMapped = true;
+    refracting.effects.refract.on = true;
     scene.objects = {tiled, blended, furry, refracting};
 
     GlState entry;
@@ -134,7 +134,7 @@ TEST_F(ScenePass, RecordedStateIsWhatOpenGLHas) {
     std::vector<DrawPass> passes;
     int32_t shell = 0;
     for (const DrawItem& item : scene.lastFrame.items) {
-        const std::string name = scene.objects[size_t(item.object)].name;
+        const std::string name = scene.objects[size_t(item.object)].asset.name;
         SCOPED_TRACE(name);
         passes.push_back(item.pass);
         GlState want;
@@ -211,26 +211,26 @@ TEST_F(ScenePass, RecordedStateIsWhatOpenGLHas) {
     };
     const Style styles[] = {
         {"textured", [](Object& o, GLuint t, GLuint) {
-             o.textured = true;
-             o.texture = t;
+             o.effects.textureMap.on = true;
+             o.effects.textureMap.texture = t;
          }},
         {"textured with an environment map", [](Object& o, GLuint t, GLuint e) {
-             o.textured = true;
-             o.texture = t;
-             o.envMapped = true;
-             o.envTexture = e;
-             o.envPlaneS = {0.5f, 0, 0, 0};
-             o.envPlaneT = {0, 0.5f, 0, 0};
+             o.effects.textureMap.on = true;
+             o.effects.textureMap.texture = t;
+             o.effects.envMap.on = true;
+             o.effects.envMap.texture = e;
+             o.effects.envMap.planeS = {0.5f, 0, 0, 0};
+             o.effects.envMap.planeT = {0, 0.5f, 0, 0};
          }},
         {"gloss-mapped", [](Object& o, GLuint t, GLuint) {
-             o.textured = true;
-             o.glossMapped = true;
-             o.glossTexture = t;
+             o.effects.textureMap.on = true;
+             o.effects.glossMap.on = true;
+             o.effects.glossMap.texture = t;
          }},
         {"toon with a smooth silhouette", [](Object& o, GLuint, GLuint) {
-             o.toon = true;
-             o.silhouetteWidth = 3;
-             o.silhouetteSmooth = true;
+             o.effects.toon.on = true;
+             o.effects.silhouette.width = 3;
+             o.effects.silhouette.smooth = true;
          }},
     };
     const Matrix4 modelview = cameraMatrix(scene, 0);

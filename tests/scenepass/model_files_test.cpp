@@ -25,16 +25,16 @@ TEST_F(ScenePass, FileWithoutKeyframerIsDrawnInPlace) {
     Scene file;
     ASSERT_TRUE(loadFile(fels, file));
     ASSERT_FALSE(file.objects.empty());
-    ASSERT_EQ(file.objects[0].positionTrack.count, 0);
+    ASSERT_EQ(file.objects[0].asset.positionTrack.count, 0);
 
     Scene scene;
     Object mover = box("MOVER");
-    keys(mover.positionTrack, {{0, {3, 0, 0}}});
-    mover.castsShadow = true;
-    rotationKey(mover.rotationTrack, {0.7071068f, 0, 0, 0.7071068f});
-    keys(mover.scaleTrack, {{0, {2, 2, 2}}});
+    keys(mover.asset.positionTrack, {{0, {3, 0, 0}}});
+    mover.effects.castsShadow = true;
+    rotationKey(mover.asset.rotationTrack, {0.7071068f, 0, 0, 0.7071068f});
+    keys(mover.asset.scaleTrack, {{0, {2, 2, 2}}});
     scene.objects = {mover, file.objects[0]};
-    scene.objects[1].castsShadow = true;
+    scene.objects[1].effects.castsShadow = true;
     scene.lights.resize(1);
     scene.lights[0].position = {10, 20, 30};
     renderAndRecord(scene, 0, 0);
@@ -58,10 +58,10 @@ TEST_F(ScenePass, LocalAxesAndRestKeysKeepVerticesInPlace) {
     Scene scene;
     ASSERT_TRUE(loadFile(out, scene));
     ASSERT_EQ(scene.objects.size(), 1u);
-    ASSERT_GT(scene.objects[0].positionTrack.count, 0);
+    ASSERT_GT(scene.objects[0].asset.positionTrack.count, 0);
     Matrix4 m;
-    multiplyObjectTransform(m, scene, 0, 0, true);
-    for (const Vec3& v : scene.objects[0].vertices) expectVecNear(apply(m, v), v, 1e-3f);
+    multiplyObjectTransform(m, scene, FrameView{}, 0, 0, true);
+    for (const Vec3& v : scene.objects[0].asset.vertices) expectVecNear(apply(m, v), v, 1e-3f);
 }
 
 }  // namespace

@@ -66,18 +66,18 @@ inline void rotationKey(RotationTrack& t, Quaternion q) {
 // A unit box of one triangle with bounds (0, 0, 0) .. (1, 1, 1).
 inline Object box(const std::string& name) {
     Object o;
-    o.name = name;
-    o.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}};
-    o.vertexCount = 3;
-    o.faces = {0, 1, 2};
-    o.faceCount = 1;
-    o.vertexNormals.assign(3, Vec3{0, 0, 1});
-    o.faceNormals.assign(1, Vec3{0, 0, 1});
-    o.faceFlags.assign(1, 7);
-    o.texCoords.assign(6, 0.0f);
-    o.texCoordCount = 3;
-    o.boundingCorners = boxCorners({0, 0, 0}, {1, 1, 1});
-    o.hasBounds = true;
+    o.asset.name = name;
+    o.asset.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}};
+    o.asset.vertexCount = 3;
+    o.asset.faces = {0, 1, 2};
+    o.asset.faceCount = 1;
+    o.asset.vertexNormals.assign(3, Vec3{0, 0, 1});
+    o.asset.faceNormals.assign(1, Vec3{0, 0, 1});
+    o.asset.faceFlags.assign(1, 7);
+    o.asset.texCoords.assign(6, 0.0f);
+    o.asset.texCoordCount = 3;
+    o.asset.boundingCorners = boxCorners({0, 0, 0}, {1, 1, 1});
+    o.asset.hasBounds = true;
     return o;
 }
 

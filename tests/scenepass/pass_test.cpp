@@ -22,17 +22,17 @@ Object styled(const std::string& name, void (*style)(Object&)) {
 TEST_F(ScenePass, StylesAreDrawnInPassOrder) {
     Scene scene = cameraScene();
     scene.objects = {
-        styled("REFRACT", [](Object& o) { o.refractMapped = true; }),
-        styled("BLEND", [](Object& o) { o.blended = true; }),
-        styled("DUMMY", [](Object& o) { o.isDummy = true; }),
+        styled("REFRACT", [](Object& o) { o.effects.refract.on = true; }),
+        styled("BLEND", [](Object& o) { o.effects.blend.on = true; }),
+        styled("DUMMY", [](Object& o) { o.asset.isDummy = true; }),
         box("PLAIN"),
         styled("HIDDENBLEND", [](Object& o) {
-            o.blended = true;
-            o.isDummy = true;
+            o.effects.blend.on = true;
+            o.asset.isDummy = true;
         }),
         styled("BLEND2", [](Object& o) {
-            o.blended = true;
-            o.refractMapped = true;
+            o.effects.blend.on = true;
+            o.effects.refract.on = true;
         }),
         box("PLAIN2"),
     };
@@ -63,9 +63,9 @@ TEST_F(ScenePass, BlendedObjectsAndFog) {
         Scene scene = cameraScene();
         scene.fogOn = c.sceneFog;
         Object o = box("O");
-        o.blended = c.blended;
-        o.blendSrc = c.src;
-        o.blendDst = c.dst;
+        o.effects.blend.on = c.blended;
+        o.effects.blend.src = c.src;
+        o.effects.blend.dst = c.dst;
         scene.objects = {o};
         renderAndRecord(scene, 1, 0);
         ASSERT_EQ(drawCalls().size(), 1u);
@@ -94,10 +94,10 @@ float windowX(const DrawCall& d) {
 TEST_F(ScenePass, CopiesSitWhereTheProjectionPutsThem) {
     Scene scene = cameraScene();
     Object o = box("ROW");
-    o.boundingCorners = boxCorners({0, 0, 0}, {2, 1, 1});  // 2 wide
-    o.copyCount = {1, 0, 0};
-    o.copySpacing = {1.5f, 1, 1};
-    keys(o.positionTrack, {{0, {0.5f, 0, 0}}});
+    o.asset.boundingCorners = boxCorners({0, 0, 0}, {2, 1, 1});  // 2 wide
+    o.effects.copies.count = {1, 0, 0};
+    o.effects.copies.spacing = {1.5f, 1, 1};
+    keys(o.asset.positionTrack, {{0, {0.5f, 0, 0}}});
     scene.objects = {o};
     renderAndRecord(scene, 0, 0);
     ASSERT_EQ(drawCalls().size(), 3u);
@@ -135,9 +135,9 @@ TEST_F(ScenePass, CopyCountsAndTheTextureMatrix) {
         drawCalls().clear();
         Scene scene = cameraScene();
         Object o = box("GRID");
-        o.copyCount = c.count;
-        o.copySpacing = {1, 1, 1};
-        o.copyTextureScale = c.textureScale;
+        o.effects.copies.count = c.count;
+        o.effects.copies.spacing = {1, 1, 1};
+        o.effects.copies.textureScale = c.textureScale;
         scene.objects = {o};
         renderAndRecord(scene, 0, 0);
         ASSERT_EQ(drawCalls().size(), c.copies);
@@ -193,7 +193,7 @@ TEST_F(ScenePass, LightsArePlacedUnderTheCamera) {
     keys(scene.lights[1].positionTrack, {{0, {1, 0, 0}}, {10, {3, 0, 0}}});
     scene.lights[2].position = {0, -20, 0};  // behind the camera
     Object o = box("TOON");
-    o.toon = true;
+    o.effects.toon.on = true;
     scene.objects = {o};
     renderAndRecord(scene, 5, 4);
     const Matrix4 cam = cameraMatrix(scene, 5);
@@ -225,11 +225,11 @@ TEST_F(ScenePass, SoftBodiesAreDrawnInSceneSpace) {
     scene.lights.resize(1);
     scene.lights[0].position = {1, 2, 3};
     Object o = box("FLEX");
-    o.flex = true;
-    o.castsShadow = true;
-    keys(o.positionTrack, {{0, {5, 0, 0}}});
-    o.copyCount = {1, 0, 0};
-    o.copySpacing = {1, 0, 0};
+    o.effects.flex.on = true;
+    o.effects.castsShadow = true;
+    keys(o.asset.positionTrack, {{0, {5, 0, 0}}});
+    o.effects.copies.count = {1, 0, 0};
+    o.effects.copies.spacing = {1, 0, 0};
     scene.objects = {o};
     renderAndRecord(scene, 0, 0);
     ASSERT_EQ(drawCalls().size(), 3u);
@@ -246,12 +246,12 @@ TEST_F(ScenePass, StateOnReturnIsTheCallersExceptFogAndMatrices) {
     scene.fogOn = true;
     scene.lights.resize(2);
     Object blended = box("BLEND");
-    blended.blended = true;
+    blended.effects.blend.on = true;
     Object refract = box("REFRACT");
-    refract.refractMapped = true;
+    refract.effects.refract.on = true;
     Object tiled = box("TILED");
-    tiled.copyCount = {1, 0, 0};
-    tiled.copyTextureScale = 3;
+    tiled.effects.copies.count = {1, 0, 0};
+    tiled.effects.copies.textureScale = 3;
     scene.objects = {tiled, blended, refract};
     const GLfloat colour[4] = {0.2f, 0.3f, 0.4f, 0.5f};
     for (bool blendOn : {true, false}) {

@@ -13,10 +13,10 @@ Quaternion aboutAxis(float degrees, Vec3 axis) {
 
 Object posed(const std::string& name, const std::string& parent, Vec3 pos, Quaternion q, Vec3 scale) {
     Object o = box(name);
-    o.parentName = parent;
-    keys(o.positionTrack, {{0, pos}});
-    rotationKey(o.rotationTrack, q);
-    keys(o.scaleTrack, {{0, scale}});
+    o.asset.parentName = parent;
+    keys(o.asset.positionTrack, {{0, pos}});
+    rotationKey(o.asset.rotationTrack, q);
+    keys(o.asset.scaleTrack, {{0, scale}});
     return o;
 }
 
@@ -24,17 +24,26 @@ Matrix4 own(Vec3 pos, Quaternion q, Vec3 scale) {
     return multiply(multiply(translation(pos), quatToMatrix(q)), scaling(scale));
 }
 
-Matrix4 transformOf(const Scene& scene, int32_t i, bool withMesh) {
+// The pass places every object once per frame in its view; a view of another frame
+// (fur shells looking back) walks the chain instead. Both must agree.
+FrameView viewOf(const Scene& scene, bool placed) {
+    FrameView view;
+    if (placed) view.objects = placeObjects(scene, 0);
+    else view.frame = -1;
+    return view;
+}
+
+Matrix4 transformOf(const Scene& scene, int32_t i, bool withMesh, bool placed = true) {
     Matrix4 m;
-    multiplyObjectTransform(m, scene, i, 0, withMesh);
+    multiplyObjectTransform(m, scene, viewOf(scene, placed), i, 0, withMesh);
     return m;
 }
 
 // The inverse transform (mesh matrix included) is only used to carry lights into an
 // object's space: read it back from where it puts lights at the origin and one unit
 // along each axis, which pins down an affine matrix.
-Matrix4 inverseOf(const Scene& scene, int32_t i) {
-    FrameView view;
+Matrix4 inverseOf(const Scene& scene, int32_t i, bool placed = true) {
+    FrameView view = viewOf(scene, placed);
     view.lightCount = 4;
     const Vec3 points[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     for (size_t k = 0; k < 4; ++k) view.lights[k].position = points[k];
@@ -55,29 +64,65 @@ struct Family {
     Family() {
         const Quaternion qg = aboutAxis(90, {0, 0, 1}), qp = aboutAxis(30, {1, 0, 0}), qc = aboutAxis(-45, {0, 1, 0});
         Object child = posed("CHILD", "PARENT", {4, 0, 0}, qc, {1, 1, 0.5f});
-        child.meshMatrix = multiply(translation({0.5f, 0, 0}), scaling({2, 1, 1}));
-        child.meshMatrixInverse = multiply(scaling({0.5f, 1, 1}), translation({-0.5f, 0, 0}));
-        child.pivot = {1, 1, 1};
+        child.asset.meshMatrix = multiply(translation({0.5f, 0, 0}), scaling({2, 1, 1}));
+        child.asset.meshMatrixInverse = multiply(scaling({0.5f, 1, 1}), translation({-0.5f, 0, 0}));
+        child.asset.pivot = {1, 1, 1};
         Object grand = posed("GRAND", "", {1, 2, 3}, qg, {2, 2, 2});
-        grand.meshMatrix = translation({100, 0, 0});  // parents never use theirs
-        grand.meshMatrixInverse = translation({-100, 0, 0});
+        grand.asset.meshMatrix = translation({100, 0, 0});  // parents never use theirs
+        grand.asset.meshMatrixInverse = translation({-100, 0, 0});
         scene.objects = {child, posed("PARENT", "GRAND", {0, 5, 0}, qp, {1, 3, 1}), grand};
         g = own({1, 2, 3}, qg, {2, 2, 2});
         p = own({0, 5, 0}, qp, {1, 3, 1});
         c = own({4, 0, 0}, qc, {1, 1, 0.5f});
-        mesh = multiply(child.meshMatrix, translation(child.pivot));
+        mesh = multiply(child.asset.meshMatrix, translation(child.asset.pivot));
     }
 };
 
 TEST_F(ScenePass, ThreeLevelHierarchy) {
     Family f;
     const Matrix4 chain = multiply(multiply(f.g, f.p), f.c);
-    expectMatrixNear(transformOf(f.scene, 0, true), multiply(chain, f.mesh));
-    expectMatrixNear(transformOf(f.scene, 0, false), chain);
-    expectMatrixNear(transformOf(f.scene, 1, true), multiply(f.g, f.p));
-    // The inverse undoes the forward transform, mesh matrix included.
-    const Matrix4 inverse = inverseOf(f.scene, 0);
-    expectMatrixNear(multiply(inverse, multiply(chain, f.mesh)), Matrix4{});
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? "placed by the view" : "walked");
+        expectMatrixNear(transformOf(f.scene, 0, true, placed), multiply(chain, f.mesh));
+        expectMatrixNear(transformOf(f.scene, 0, false, placed), chain);
+        expectMatrixNear(transformOf(f.scene, 1, true, placed), multiply(f.g, f.p));
+        // The inverse undoes the forward transform, mesh matrix included.
+        const Matrix4 inverse = inverseOf(f.scene, 0, placed);
+        expectMatrixNear(multiply(inverse, multiply(chain, f.mesh)), Matrix4{});
+    }
+}
+
+TEST_F(ScenePass, HierarchyResolvedParentsFirst) {
+    // Children listed before their parents, a loop of two hanging under nothing, and a
+    // deep chain: every object is placed once, after its parent; the loop is cut once.
+    Scene scene;
+    scene.objects = {posed("C", "B", {}, {}, {1, 1, 1}), posed("B", "A", {}, {}, {1, 1, 1}),
+                     posed("A", "", {}, {}, {1, 1, 1}), posed("X", "Y", {}, {}, {1, 1, 1}),
+                     posed("Y", "X", {}, {}, {1, 1, 1})};
+    const SceneHierarchy h = resolveHierarchy(scene.objects);
+    EXPECT_EQ(h.parent, (std::vector<int32_t>{1, 2, -1, 4, -1}));
+    EXPECT_EQ(h.loopsCut, (std::vector<int32_t>{4}));
+    ASSERT_EQ(h.order.size(), scene.objects.size());
+    std::vector<int32_t> rank(scene.objects.size(), -1);
+    for (size_t k = 0; k < h.order.size(); ++k) rank[size_t(h.order[k])] = int32_t(k);
+    for (size_t i = 0; i < scene.objects.size(); ++i) {
+        ASSERT_GE(rank[i], 0) << i;
+        if (h.parent[i] >= 0) EXPECT_LT(rank[size_t(h.parent[i])], rank[i]) << i;
+    }
+
+    // A chain 2,000 deep, each link one step along x, listed leaf first.
+    Scene deep;
+    const int32_t n = 2000;
+    for (int32_t i = 0; i < n; ++i)
+        deep.objects.push_back(posed("N" + std::to_string(i), i + 1 < n ? "N" + std::to_string(i + 1) : "",
+                                     {1, 0, 0}, {}, {1, 1, 1}));
+    deep.hierarchy = resolveHierarchy(deep.objects);
+    const FrameView view = viewOf(deep, true);
+    for (const int32_t i : {0, n / 2, n - 1}) {
+        Matrix4 m;
+        multiplyObjectTransform(m, deep, view, i, 0, false);
+        EXPECT_FLOAT_EQ(m.m[12], float(n - i)) << i;
+    }
 }
 
 TEST_F(ScenePass, BrokenHierarchiesEnd) {
@@ -102,8 +147,10 @@ TEST_F(ScenePass, BrokenHierarchiesEnd) {
             scene.objects.push_back(posed(name, parent, {step, 0, 0}, {}, {1, 1, 1}));
             step *= 10;
         }
-        expectMatrixNear(transformOf(scene, 0, true), translation({c.expectedX, 0, 0}));
-        expectMatrixNear(inverseOf(scene, 0), translation({-c.expectedX, 0, 0}));
+        for (const bool placed : {true, false}) {
+            expectMatrixNear(transformOf(scene, 0, true, placed), translation({c.expectedX, 0, 0}));
+            expectMatrixNear(inverseOf(scene, 0, placed), translation({-c.expectedX, 0, 0}));
+        }
     }
 }
 
@@ -118,16 +165,16 @@ TEST_F(ScenePass, InverseOfZeroScaleIsZeroOnThatAxis) {
 
 TEST_F(ScenePass, ObjectsWithoutKeyframerDataStayWhereTheFilePutsThem) {
     Object still = box("STILL");
-    still.meshMatrix = translation({-5, 0, 0});
-    still.meshMatrixInverse = translation({5, 0, 0});
-    still.pivot = {1, 0, 0};
+    still.asset.meshMatrix = translation({-5, 0, 0});
+    still.asset.meshMatrixInverse = translation({5, 0, 0});
+    still.asset.pivot = {1, 0, 0};
     Object moved = still;
-    keys(moved.positionTrack, {{0, {0, 0, 0}}});
+    keys(moved.asset.positionTrack, {{0, {0, 0, 0}}});
     Object turned = still;
-    rotationKey(turned.rotationTrack, aboutAxis(90, {0, 0, 1}));
+    rotationKey(turned.asset.rotationTrack, aboutAxis(90, {0, 0, 1}));
     Scene scene;
     scene.objects = {still, moved, turned};
-    const Matrix4 mesh = multiply(still.meshMatrix, translation(still.pivot));
+    const Matrix4 mesh = multiply(still.asset.meshMatrix, translation(still.asset.pivot));
     expectMatrixNear(transformOf(scene, 0, true), Matrix4{});
     expectMatrixNear(inverseOf(scene, 0), Matrix4{});
     // One track with keys is enough for the mesh matrix; the empty ones are at rest.
@@ -148,7 +195,7 @@ TEST_F(ScenePass, LightTableInTheLocalSpaceOfEachCopy) {
     expectVecNear(t[2], {0, 0, 0});
 
     // Soft bodies are drawn in scene space: only the copy offset moves their lights.
-    f.scene.objects[0].flex = true;
+    f.scene.objects[0].effects.flex.on = true;
     const LightTable flex = localLightPositions(f.scene, view, 0, 0, offset);
     for (size_t i = 0; i < 2; ++i) expectVecNear(flex[i], f.scene.lights[i].position - offset);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -31,7 +31,7 @@ protected:
         ParseRun r = parse("[3DS]\nSCENENAME=BOX.3DS\n[OBJS]\nCURRENTOBJ=BOX\n" + lines + "\n");
         EXPECT_TRUE(r.result.ok) << r.result.error;
         messages = r.messages;
-        EXPECT_EQ(objectNamed("OTHER").surface[0], 1.0f);  // never selected
+        EXPECT_EQ(objectNamed("OTHER").effects.surface[0], 1.0f);  // never selected
         return objectNamed("BOX");
     }
     std::string messages;
@@ -44,118 +44,118 @@ TEST_F(ObjectKeys, EachKeySetsItsFields) {
         const char* lines;
         std::function<void(const Object&)> check;
     } cases[] = {
-        {"SHADOW=1", [](const Object& o) { EXPECT_TRUE(o.castsShadow); }},
+        {"SHADOW=1", [](const Object& o) { EXPECT_TRUE(o.effects.castsShadow); }},
         {"COPY=2,0.5",
          [](const Object& o) {
-             EXPECT_EQ(o.copyCount, (std::array<float, 3>{2, 0, 0}));
-             EXPECT_EQ(o.copySpacing, (std::array<float, 3>{1.5f, 0, 0}));
+             EXPECT_EQ(o.effects.copies.count, (std::array<float, 3>{2, 0, 0}));
+             EXPECT_EQ(o.effects.copies.spacing, (std::array<float, 3>{1.5f, 0, 0}));
          }},
         {"COPY=2,0.5,3,1,4,2,0.25",
          [](const Object& o) {
-             EXPECT_EQ(o.copyCount, (std::array<float, 3>{2, 3, 4}));
-             EXPECT_EQ(o.copySpacing, (std::array<float, 3>{1.5f, 2, 3}));
-             EXPECT_FLOAT_EQ(o.copyTextureScale, 0.25f);
+             EXPECT_EQ(o.effects.copies.count, (std::array<float, 3>{2, 3, 4}));
+             EXPECT_EQ(o.effects.copies.spacing, (std::array<float, 3>{1.5f, 2, 3}));
+             EXPECT_FLOAT_EQ(o.effects.copies.textureScale, 0.25f);
          }},
-        {"COPY=2", [](const Object& o) { EXPECT_EQ(o.copyCount[0], 0.0f); }},
+        {"COPY=2", [](const Object& o) { EXPECT_EQ(o.effects.copies.count[0], 0.0f); }},
         {"BLENDFUNC=DSTC,ONEM",
          [](const Object& o) {
-             EXPECT_TRUE(o.blended);
-             EXPECT_EQ(o.blendSrc, GLenum(GL_DST_COLOR));
-             EXPECT_EQ(o.blendDst, GLenum(GL_ONE_MINUS_SRC_ALPHA));
+             EXPECT_TRUE(o.effects.blend.on);
+             EXPECT_EQ(o.effects.blend.src, GLenum(GL_DST_COLOR));
+             EXPECT_EQ(o.effects.blend.dst, GLenum(GL_ONE_MINUS_SRC_ALPHA));
          }},
         {"BLENDFUNC=WHAT,SRCC",
          [](const Object& o) {
-             EXPECT_EQ(o.blendSrc, GLenum(GL_SRC_ALPHA));
-             EXPECT_EQ(o.blendDst, GLenum(GL_SRC_COLOR));
+             EXPECT_EQ(o.effects.blend.src, GLenum(GL_SRC_ALPHA));
+             EXPECT_EQ(o.effects.blend.dst, GLenum(GL_SRC_COLOR));
          }},
         {"FLEX=NONE\nFLEX=BBOX",
          [](const Object& o) {
-             EXPECT_FALSE(o.flex);
-             EXPECT_TRUE(o.flexSettings.noCollision);  // BBOX does not clear it
-             EXPECT_TRUE(o.flexSettings.boxCollider);
+             EXPECT_FALSE(o.effects.flex.on);
+             EXPECT_TRUE(o.effects.flex.noCollision);  // BBOX does not clear it
+             EXPECT_TRUE(o.effects.flex.boxCollider);
          }},
-        {"FLEX=VERTEX", [](const Object& o) { EXPECT_FALSE(o.flexSettings.boxCollider); }},
+        {"FLEX=VERTEX", [](const Object& o) { EXPECT_FALSE(o.effects.flex.boxCollider); }},
         {"TEXTUREMAP=GLASS,REPLACE",
          [](const Object& o) {
-             EXPECT_TRUE(o.textured);
-             EXPECT_EQ(o.texture, 12u);
-             EXPECT_TRUE(o.blended);  // the material's alpha
-             EXPECT_EQ(o.textureEnv, GLenum(GL_REPLACE));
+             EXPECT_TRUE(o.effects.textureMap.on);
+             EXPECT_EQ(o.effects.textureMap.texture, 12u);
+             EXPECT_TRUE(o.effects.blend.on);  // the material's alpha
+             EXPECT_EQ(o.effects.textureMap.env, GLenum(GL_REPLACE));
          }},
         {"TEXTUREMAP=GLASS,REPLACE\nTEXTUREMAP=NOTHING,WHATEVER",
          [](const Object& o) {
-             EXPECT_EQ(o.texture, 12u);  // no such material: unchanged
-             EXPECT_EQ(o.textureEnv, GLenum(GL_REPLACE));
+             EXPECT_EQ(o.effects.textureMap.texture, 12u);  // no such material: unchanged
+             EXPECT_EQ(o.effects.textureMap.env, GLenum(GL_REPLACE));
          }},
-        {"TEXTUREMAP=GLASS,REPLACE\nTEXTUREMAP=STONE", [](const Object& o) { EXPECT_EQ(o.textureEnv, GLenum(GL_MODULATE)); }},
-        {"TEXTUREMAP", [](const Object& o) { EXPECT_FALSE(o.textured); }},
+        {"TEXTUREMAP=GLASS,REPLACE\nTEXTUREMAP=STONE", [](const Object& o) { EXPECT_EQ(o.effects.textureMap.env, GLenum(GL_MODULATE)); }},
+        {"TEXTUREMAP", [](const Object& o) { EXPECT_FALSE(o.effects.textureMap.on); }},
         {"REFRACTMAP=STONE,0.05",
          [](const Object& o) {
-             EXPECT_TRUE(o.refractMapped);
-             EXPECT_EQ(o.refractTexture, 11u);
-             EXPECT_FLOAT_EQ(o.refractOffset, 0.05f);
-             EXPECT_EQ(o.refractTextureEnv, GLenum(GL_REPLACE));
+             EXPECT_TRUE(o.effects.refract.on);
+             EXPECT_EQ(o.effects.refract.texture, 11u);
+             EXPECT_FLOAT_EQ(o.effects.refract.offset, 0.05f);
+             EXPECT_EQ(o.effects.refract.env, GLenum(GL_REPLACE));
          }},
-        {"REFRACTMAP=STONE,0.05,MODULATE", [](const Object& o) { EXPECT_EQ(o.refractTextureEnv, GLenum(GL_MODULATE)); }},
+        {"REFRACTMAP=STONE,0.05,MODULATE", [](const Object& o) { EXPECT_EQ(o.effects.refract.env, GLenum(GL_MODULATE)); }},
         {"FURMAP=GLASS,12.5,1.1,0.2,30,1,2,3",
          [](const Object& o) {
-             EXPECT_TRUE(o.furMapped);
-             EXPECT_EQ(o.furTexture, 12u);
-             EXPECT_EQ(o.furLayers, 12);  // halves to the even neighbour
-             EXPECT_FLOAT_EQ(o.furLength, 1.1f);
-             EXPECT_FLOAT_EQ(o.furTipAlpha, 0.2f);
-             EXPECT_FLOAT_EQ(o.furLaxity, 30.0f);
-             EXPECT_TRUE(vec3Equal(o.furDisplacement, v3(0.5f, 1.0f, 1.5f)));
-             EXPECT_EQ(o.furTextureEnv, GLenum(GL_MODULATE));
-             EXPECT_TRUE(o.furHistory.empty());  // not a soft body
+             EXPECT_TRUE(o.effects.fur.on);
+             EXPECT_EQ(o.effects.fur.texture, 12u);
+             EXPECT_EQ(o.effects.fur.layers, 12);  // halves to the even neighbour
+             EXPECT_FLOAT_EQ(o.effects.fur.length, 1.1f);
+             EXPECT_FLOAT_EQ(o.effects.fur.tipAlpha, 0.2f);
+             EXPECT_FLOAT_EQ(o.effects.fur.laxity, 30.0f);
+             EXPECT_TRUE(vec3Equal(o.effects.fur.displacement, v3(0.5f, 1.0f, 1.5f)));
+             EXPECT_EQ(o.effects.fur.env, GLenum(GL_MODULATE));
+             EXPECT_TRUE(o.derived.furHistory.empty());  // not a soft body
          }},
         {"GLOSSMAP=STONE,REPLACE",
          [](const Object& o) {
-             EXPECT_TRUE(o.glossMapped);
-             EXPECT_EQ(o.glossTexture, 11u);
-             EXPECT_EQ(o.glossTextureEnv, GLenum(GL_REPLACE));
+             EXPECT_TRUE(o.effects.glossMap.on);
+             EXPECT_EQ(o.effects.glossMap.texture, 11u);
+             EXPECT_EQ(o.effects.glossMap.env, GLenum(GL_REPLACE));
          }},
         {"ENVMAP=STONE",
          [](const Object& o) {
-             EXPECT_TRUE(o.envMapped);
-             EXPECT_EQ(o.envTexture, 11u);
-             EXPECT_EQ(o.envLinear, 0);
+             EXPECT_TRUE(o.effects.envMap.on);
+             EXPECT_EQ(o.effects.envMap.texture, 11u);
+             EXPECT_EQ(o.effects.envMap.linear, 0);
          }},
         {"ENVMAP=STONE,LINEAR,1,2,3,4,5,6",
          [](const Object& o) {
-             EXPECT_EQ(o.envLinear, 1);
-             EXPECT_EQ(o.envPlaneS, (std::array<float, 4>{1, 2, 3, 0}));
-             EXPECT_EQ(o.envPlaneT, (std::array<float, 4>{4, 5, 6, 0}));
+             EXPECT_EQ(o.effects.envMap.linear, 1);
+             EXPECT_EQ(o.effects.envMap.planeS, (std::array<float, 4>{1, 2, 3, 0}));
+             EXPECT_EQ(o.effects.envMap.planeT, (std::array<float, 4>{4, 5, 6, 0}));
          }},
-        {"ENVMAP=STONE,PLANAR,1,2,3,4,5,6", [](const Object& o) { EXPECT_EQ(o.envLinear, 0); }},
+        {"ENVMAP=STONE,PLANAR,1,2,3,4,5,6", [](const Object& o) { EXPECT_EQ(o.effects.envMap.linear, 0); }},
         {"SILHOUETTE=3",
          [](const Object& o) {
-             EXPECT_EQ(o.silhouetteWidth, 3);
-             EXPECT_FALSE(o.silhouetteSmooth);
+             EXPECT_EQ(o.effects.silhouette.width, 3);
+             EXPECT_FALSE(o.effects.silhouette.smooth);
          }},
-        {"SILHOUETTE=2,1", [](const Object& o) { EXPECT_TRUE(o.silhouetteSmooth); }},
+        {"SILHOUETTE=2,1", [](const Object& o) { EXPECT_TRUE(o.effects.silhouette.smooth); }},
         {"VERTEXFX=3",
          [](const Object& o) {
-             EXPECT_EQ(o.frameCount, 3);
-             EXPECT_EQ(o.vertexFrames.size(), 3u);
-             EXPECT_EQ(o.normalFrames.size(), 3u);
-             EXPECT_EQ(o.vertexFrames[2].size(), 3u);
+             EXPECT_EQ(o.frames.count, 3);
+             EXPECT_EQ(o.frames.positions.size(), 3u);
+             EXPECT_EQ(o.frames.normals.size(), 3u);
+             EXPECT_EQ(o.frames.positions[2].size(), 3u);
          }},
-        {"VERTEXFX=0\nVERTEXFX=-4", [](const Object& o) { EXPECT_EQ(o.frameCount, 0); }},
+        {"VERTEXFX=0\nVERTEXFX=-4", [](const Object& o) { EXPECT_EQ(o.frames.count, 0); }},
         // More than the 50 slots: the line is refused whole.
         {"VERTEXFX=45\nVERTEXFX=6",
          [](const Object& o) {
-             EXPECT_EQ(o.frameCount, 45);
-             EXPECT_EQ(o.vertexFrames.size(), 45u);
+             EXPECT_EQ(o.frames.count, 45);
+             EXPECT_EQ(o.frames.positions.size(), 45u);
          }},
         {"BUMPMAP=STONE,GLASS",
          [](const Object& o) {
-             EXPECT_TRUE(o.bumpMapped);
-             EXPECT_EQ(o.bumpTexture, 11u);
-             EXPECT_EQ(o.bumpTexture2, 12u);
-             EXPECT_EQ(o.bumpTextureEnv, GLenum(GL_REPLACE));
-             EXPECT_EQ(o.texCoords2.size(), 6u);  // set up: second coordinates and tangents
-             EXPECT_EQ(o.sTangents.size(), 3u);
+             EXPECT_TRUE(o.effects.bump.on);
+             EXPECT_EQ(o.effects.bump.texture, 11u);
+             EXPECT_EQ(o.effects.bump.texture2, 12u);
+             EXPECT_EQ(o.effects.bump.env, GLenum(GL_REPLACE));
+             EXPECT_EQ(o.derived.texCoords2.size(), 6u);  // set up: second coordinates and tangents
+             EXPECT_EQ(o.derived.sTangents.size(), 3u);
          }},
     };
     for (const auto& c : cases) {
@@ -168,21 +168,21 @@ TEST_F(ObjectKeys, EachKeySetsItsFields) {
 
 TEST_F(ObjectKeys, ToonAndTextureMapsExcludeEachOther) {
     const Object& toon = run("BUMPMAP=STONE,GLASS\nTOON=1,0.5,0.25,DSTC,SRCC");
-    EXPECT_TRUE(toon.toon);
-    EXPECT_FALSE(toon.textured);
-    EXPECT_FALSE(toon.bumpMapped);
+    EXPECT_TRUE(toon.effects.toon.on);
+    EXPECT_FALSE(toon.effects.textureMap.on);
+    EXPECT_FALSE(toon.effects.bump.on);
     ASSERT_EQ(toonCalls().size(), 1u);
     EXPECT_FLOAT_EQ(toonCalls()[0].g, 0.5f);
-    EXPECT_EQ(toon.toonRamp, 901u);
-    EXPECT_EQ(toon.toonBlendSrc, GLenum(GL_DST_COLOR));
-    EXPECT_EQ(toon.toonBlendDst, GLenum(GL_SRC_COLOR));
-    for (size_t i = 1; i < toon.texCoords.size(); i += 2) EXPECT_EQ(toon.texCoords[i], 0.0f);
-    EXPECT_EQ(toon.texCoords[0], 0.5f);
-    EXPECT_TRUE(toon.texCoords2.empty());  // no longer bump-mapped at set-up
+    EXPECT_EQ(toon.effects.toon.ramp, 901u);
+    EXPECT_EQ(toon.effects.toon.blendSrc, GLenum(GL_DST_COLOR));
+    EXPECT_EQ(toon.effects.toon.blendDst, GLenum(GL_SRC_COLOR));
+    for (size_t i = 1; i < toon.asset.texCoords.size(); i += 2) EXPECT_EQ(toon.asset.texCoords[i], 0.0f);
+    EXPECT_EQ(toon.asset.texCoords[0], 0.5f);
+    EXPECT_TRUE(toon.derived.texCoords2.empty());  // no longer bump-mapped at set-up
 
     const Object& textured = run("TOON=1,1,1\nTEXTUREMAP=STONE");
-    EXPECT_FALSE(textured.toon);
-    EXPECT_TRUE(textured.textured);
+    EXPECT_FALSE(textured.effects.toon.on);
+    EXPECT_TRUE(textured.effects.textureMap.on);
 }
 
 // Coordinates of an object showing a screen grab cover the window's part of the
@@ -206,8 +206,8 @@ TEST_F(ObjectKeys, ScreenTexturesScaleTheCoordinates) {
         GlCaps.maxTextureSize = c.maxTexture;
         parse("[3DS]\nSCENENAME=BOX.3DS\n[OBJS]\nCURRENTOBJ=BOX\nTEXTUREMAP=STONE,MODULATE,2,3\n", c.width, c.height);
         const Object& o = objectNamed("BOX");
-        EXPECT_FLOAT_EQ(o.texCoords[0], c.u);
-        EXPECT_FLOAT_EQ(o.texCoords[1], c.v);
+        EXPECT_FLOAT_EQ(o.asset.texCoords[0], c.u);
+        EXPECT_FLOAT_EQ(o.asset.texCoords[1], c.v);
     }
 }
 
@@ -234,16 +234,16 @@ TEST_F(ObjectKeys, BumpPicturesAreWidenedSwappedAndChecked) {
     std::filesystem::current_path(dir);
 
     const Object& red = run("BUMPMAP=STONE,GLASS,RED.PK");
-    ASSERT_EQ(red.bumpPictureWidth, 16);
-    ASSERT_EQ(red.bumpPicture.size(), 16u * 16 * 4);
-    EXPECT_GT(red.bumpPicture[0], 200);  // red first after the swap
-    EXPECT_LT(red.bumpPicture[2], 60);
+    ASSERT_EQ(red.effects.bump.pictureWidth, 16);
+    ASSERT_EQ(red.effects.bump.picture.size(), 16u * 16 * 4);
+    EXPECT_GT(red.effects.bump.picture[0], 200);  // red first after the swap
+    EXPECT_LT(red.effects.bump.picture[2], 60);
 
     const Object& grey = run("BUMPMAP=STONE,GLASS,GREY.PK");
-    ASSERT_EQ(grey.bumpPicture.size(), 32u * 16 * 4);
-    for (size_t i = 0; i < grey.bumpPicture.size(); i += 4) {
-        EXPECT_NEAR(grey.bumpPicture[i], 200, 2);
-        EXPECT_EQ(grey.bumpPicture[i], grey.bumpPicture[i + 2]);
+    ASSERT_EQ(grey.effects.bump.picture.size(), 32u * 16 * 4);
+    for (size_t i = 0; i < grey.effects.bump.picture.size(); i += 4) {
+        EXPECT_NEAR(grey.effects.bump.picture[i], 200, 2);
+        EXPECT_EQ(grey.effects.bump.picture[i], grey.effects.bump.picture[i + 2]);
     }
 
     const struct {
@@ -257,9 +257,9 @@ TEST_F(ObjectKeys, BumpPicturesAreWidenedSwappedAndChecked) {
     for (const auto& r : refused) {
         SCOPED_TRACE(r.line);
         const Object& o = run(r.line);
-        EXPECT_TRUE(o.bumpPicture.empty());
-        EXPECT_EQ(o.bumpPictureWidth, 0);
-        EXPECT_TRUE(o.bumpMapped);
+        EXPECT_TRUE(o.effects.bump.picture.empty());
+        EXPECT_EQ(o.effects.bump.pictureWidth, 0);
+        EXPECT_TRUE(o.effects.bump.on);
         EXPECT_NE(messages.find(r.says), std::string::npos) << messages;
     }
     std::filesystem::current_path(previous);

@@ -58,22 +58,22 @@ inline Vec3 v3(float x, float y, float z) { return {x, y, z}; }
 inline Object object(const std::string& name, std::vector<Vec3> vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
                      std::vector<int32_t> faces = {0, 1, 2}) {
     Object o;
-    o.name = name;
-    o.vertices = std::move(vertices);
-    o.vertexCount = int32_t(o.vertices.size());
-    o.faces = std::move(faces);
-    o.faceCount = int32_t(o.faces.size() / 3);
-    o.faceFlags.assign(size_t(o.faceCount), 0);
-    o.texCoords.assign(o.vertices.size() * 2, 0.5f);
-    o.vertexNormals.assign(o.vertices.size(), Vec3{0, 0, 1});
-    o.faceNormals.assign(size_t(o.faceCount), Vec3{0, 0, 1});
+    o.asset.name = name;
+    o.asset.vertices = std::move(vertices);
+    o.asset.vertexCount = int32_t(o.asset.vertices.size());
+    o.asset.faces = std::move(faces);
+    o.asset.faceCount = int32_t(o.asset.faces.size() / 3);
+    o.asset.faceFlags.assign(size_t(o.asset.faceCount), 0);
+    o.asset.texCoords.assign(o.asset.vertices.size() * 2, 0.5f);
+    o.asset.vertexNormals.assign(o.asset.vertices.size(), Vec3{0, 0, 1});
+    o.asset.faceNormals.assign(size_t(o.asset.faceCount), Vec3{0, 0, 1});
     return o;
 }
 
 inline Object dummy() {
     Object o;
-    o.name = "$$$DUMMY";
-    o.isDummy = true;
+    o.asset.name = "$$$DUMMY";
+    o.asset.isDummy = true;
     o.lastFrame.visible = false;
     return o;
 }
@@ -82,13 +82,13 @@ inline Object dummy() {
 inline Object tetrahedron(const std::string& name) {
     Object o = object(name, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3});
     for (int32_t f = 0; f < 4; ++f) {
-        const int32_t* c = &o.faces[size_t(f) * 3];
-        Vec3 n = vec3Cross(o.vertices[size_t(c[1])] - o.vertices[size_t(c[0])],
-                           o.vertices[size_t(c[2])] - o.vertices[size_t(c[0])]);
+        const int32_t* c = &o.asset.faces[size_t(f) * 3];
+        Vec3 n = vec3Cross(o.asset.vertices[size_t(c[1])] - o.asset.vertices[size_t(c[0])],
+                           o.asset.vertices[size_t(c[2])] - o.asset.vertices[size_t(c[0])]);
         vec3Normalize(n);
-        o.faceNormals[size_t(f)] = n;
+        o.asset.faceNormals[size_t(f)] = n;
     }
-    for (Vec3& n : o.vertexNormals) n = {DiagonalNormal, DiagonalNormal, DiagonalNormal};
+    for (Vec3& n : o.asset.vertexNormals) n = {DiagonalNormal, DiagonalNormal, DiagonalNormal};
     return o;
 }
 
@@ -146,7 +146,7 @@ inline void standardMaterials() {
 // The object of the last scene with that name.
 inline Object& objectNamed(const std::string& name) {
     for (Object& o : SceneList.back().objects)
-        if (o.name == name) return o;
+        if (o.asset.name == name) return o;
     ADD_FAILURE() << "no object " << name;
     static Object none;
     return none;

@@ -76,20 +76,20 @@ TEST_F(Sections, SceneKeysSetTheScene) {
 TEST_F(Sections, PatternsSelectBySubstringOfTheUpperCaseName) {
     parse("[3DS]\nSCENENAME=CITY.3DS\n[OBJS]\nSHADOW=1\nCURRENTOBJ=CAR\nSURFACE=1,2,3,4,5,6,7,8,9,10\n");
     // Before any CURRENTOBJ nothing is selected.
-    for (const Object& o : SceneList[0].objects) EXPECT_FALSE(o.castsShadow) << o.name;
-    EXPECT_EQ(objectNamed("Car01").surface[9], 10.0f);
-    EXPECT_EQ(objectNamed("SCAR").surface[0], 1.0f);
-    EXPECT_EQ(objectNamed("Ca_r").surface[0], 1.0f);  // the default
-    EXPECT_FLOAT_EQ(objectNamed("Ca_r").surface[9], 0.1f);
+    for (const Object& o : SceneList[0].objects) EXPECT_FALSE(o.effects.castsShadow) << o.asset.name;
+    EXPECT_EQ(objectNamed("Car01").effects.surface[9], 10.0f);
+    EXPECT_EQ(objectNamed("SCAR").effects.surface[0], 1.0f);
+    EXPECT_EQ(objectNamed("Ca_r").effects.surface[0], 1.0f);  // the default
+    EXPECT_FLOAT_EQ(objectNamed("Ca_r").effects.surface[9], 0.1f);
 
     // CURRENTLIGHT and CURRENTOBJ share the pattern: a light pattern selects objects.
     parse("[3DS]\nSCENENAME=CITY.3DS\n[LIGHTS]\nCURRENTLIGHT=_R\n[OBJS]\nSURFACE=2,2,2,2,2,2,2,2,2,2\n");
-    EXPECT_EQ(objectNamed("Ca_r").surface[0], 2.0f);
-    EXPECT_EQ(objectNamed("Car01").surface[0], 1.0f);
+    EXPECT_EQ(objectNamed("Ca_r").effects.surface[0], 2.0f);
+    EXPECT_EQ(objectNamed("Car01").effects.surface[0], 1.0f);
 
     // Dummies are selected like meshes.
     parse("[3DS]\nSCENENAME=CITY.3DS\n[OBJS]\nCURRENTOBJ=DUMMY\nSURFACE=3,3,3,3,3,3,3,3,3,3\n");
-    EXPECT_EQ(objectNamed("$$$DUMMY").surface[0], 3.0f);
+    EXPECT_EQ(objectNamed("$$$DUMMY").effects.surface[0], 3.0f);
 }
 
 TEST_F(Sections, LightKeysActOnTheSelectedLights) {
@@ -214,8 +214,8 @@ TEST_F(Sections, TerrainLinesMakeScenesThatLaterScenesName) {
     EXPECT_EQ(SceneList[0].name, "HILLS");
     EXPECT_EQ(SceneList[1].name, "DALES");
     // [OBJS] below the second line acts on DALES's terrain object.
-    EXPECT_EQ(SceneList[1].objects.back().surface[9], 10.0f);
-    EXPECT_NE(SceneList[0].objects.back().surface[9], 10.0f);
+    EXPECT_EQ(SceneList[1].objects.back().effects.surface[9], 10.0f);
+    EXPECT_NE(SceneList[0].objects.back().effects.surface[9], 10.0f);
     EXPECT_EQ(TerrainList[1].sceneIndex, 1);
     EXPECT_EQ(SceneList[2].terrainIndex, 1);
     EXPECT_EQ(SceneList[3].terrainIndex, -1);
@@ -237,17 +237,17 @@ TEST_F(Sections, ScenesAreSetUpBeforeTheNextOneStarts) {
     // The first scene was set up at the second header: its caster has an edge list,
     // and the keys between that header and the next SCENENAME were refused.
     const Object& ball = SceneList[0].objects[0];
-    EXPECT_EQ(ball.edgeCount, 6);
+    EXPECT_EQ(ball.derived.edgeCount, 6);
     EXPECT_FALSE(SceneList[0].shadow);
-    EXPECT_FALSE(ball.flex);
+    EXPECT_FALSE(ball.effects.flex.on);
     EXPECT_NE(run.messages.find("\"SHADOW=1\" comes after scene \"BALL.3DS\" was set up"), std::string::npos);
     EXPECT_NE(run.messages.find("\"FLEX=1,1,1,1,1,0,0,0,0.1,1,5\" comes after"), std::string::npos);
     // Two SCENENAMEs in one section: each scene set up, keys after the second act on it.
-    EXPECT_TRUE(SceneList[1].objects[0].frustumTest);
+    EXPECT_TRUE(SceneList[1].objects[0].derived.frustumTest);
     EXPECT_FLOAT_EQ(SceneList[2].shadowStrength, 0.25f);
     EXPECT_FLOAT_EQ(SceneList[1].shadowStrength, 0.5f);
     // The file's end sets the last scene up.
-    EXPECT_TRUE(SceneList[2].objects[0].frustumTest);
+    EXPECT_TRUE(SceneList[2].objects[0].derived.frustumTest);
 }
 
 TEST_F(Sections, KeysBeforeAnySceneAndOtherSectionsAreSkipped) {

@@ -25,11 +25,11 @@ std::string finish(Scene& s) {
 
 Object flexObject(const std::string& name, int32_t subdivisions = 5) {
     Object o = tetrahedron(name);
-    o.flex = true;
-    o.flexSettings.radius = 0.1f;
-    o.flexSettings.tension = 1.0f;
-    o.flexSettings.mass = 1.0f;
-    o.flexSettings.subdivisions = subdivisions;
+    o.effects.flex.on = true;
+    o.effects.flex.radius = 0.1f;
+    o.effects.flex.tension = 1.0f;
+    o.effects.flex.mass = 1.0f;
+    o.effects.flex.subdivisions = subdivisions;
     return o;
 }
 
@@ -37,52 +37,52 @@ Object flexObject(const std::string& name, int32_t subdivisions = 5) {
 
 TEST(Setup, CastersAndSoftBodiesGetTheirMeshesPrepared) {
     Object caster = tetrahedron("CASTER");
-    caster.castsShadow = true;
+    caster.effects.castsShadow = true;
     Object shadowBody = flexObject("BODY", 3);
-    shadowBody.castsShadow = true;
+    shadowBody.effects.castsShadow = true;
     Object plain = tetrahedron("PLAIN");
     Scene s = sceneOf({caster, shadowBody, plain, dummy()});
     EXPECT_EQ(finish(s), "");
-    EXPECT_TRUE(s.objects[0].frustumTest);
-    EXPECT_FALSE(s.objects[3].frustumTest);
-    EXPECT_EQ(s.objects[0].edgeCount, 6);
-    EXPECT_EQ(s.objects[2].edgeCount, 0);  // neither caster nor soft body
+    EXPECT_TRUE(s.objects[0].derived.frustumTest);
+    EXPECT_FALSE(s.objects[3].derived.frustumTest);
+    EXPECT_EQ(s.objects[0].derived.edgeCount, 6);
+    EXPECT_EQ(s.objects[2].derived.edgeCount, 0);  // neither caster nor soft body
     const Object& body = s.objects[1];
-    EXPECT_TRUE(body.flex);
-    EXPECT_EQ(body.flexBody.controlEdgeCount, 6);
-    EXPECT_EQ(body.faceCount, 4 * 4);
+    EXPECT_TRUE(body.effects.flex.on);
+    EXPECT_EQ(body.derived.flexBody.controlEdgeCount, 6);
+    EXPECT_EQ(body.asset.faceCount, 4 * 4);
     // A shadow-casting soft body gets the edge list of its rounded mesh, which is closed.
-    EXPECT_EQ(body.edgeCount, body.faceCount * 3 / 2);
+    EXPECT_EQ(body.derived.edgeCount, body.asset.faceCount * 3 / 2);
 }
 
 // Meshes a soft body cannot be made of turn FLEX off with a message naming them;
 // meshes too large for an edge list cast no shadow either.
 TEST(Setup, MeshesWithoutUsableEdgesLoseTheirEffectsWithAMessage) {
     Object open = object("SHEET", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 1, 2, 2, 1, 3});
-    open.flex = true;
-    open.flexSettings.subdivisions = 5;
+    open.effects.flex.on = true;
+    open.effects.flex.subdivisions = 5;
     Object huge = object("HUGE");
-    huge.faces.assign(size_t(MaxEdgeListFaces + 1) * 3, 0);
-    huge.faceCount = MaxEdgeListFaces + 1;
-    huge.castsShadow = true;
-    huge.flex = true;
+    huge.asset.faces.assign(size_t(MaxEdgeListFaces + 1) * 3, 0);
+    huge.asset.faceCount = MaxEdgeListFaces + 1;
+    huge.effects.castsShadow = true;
+    huge.effects.flex.on = true;
     Object flexDummy = dummy();
-    flexDummy.flex = true;
+    flexDummy.effects.flex.on = true;
     Scene s = sceneOf({open, huge, flexDummy});
     std::string messages = finish(s);
-    EXPECT_FALSE(s.objects[0].flex);
-    EXPECT_EQ(s.objects[0].vertexCount, 4);  // the mesh stays as loaded
+    EXPECT_FALSE(s.objects[0].effects.flex.on);
+    EXPECT_EQ(s.objects[0].asset.vertexCount, 4);  // the mesh stays as loaded
     EXPECT_NE(messages.find("object \"SHEET\" has open edges (a soft body needs a closed mesh); FLEX is turned off"),
               std::string::npos)
         << messages;
-    EXPECT_FALSE(s.objects[1].castsShadow);
-    EXPECT_FALSE(s.objects[1].flex);
-    EXPECT_TRUE(s.objects[1].edges.empty());
+    EXPECT_FALSE(s.objects[1].effects.castsShadow);
+    EXPECT_FALSE(s.objects[1].effects.flex.on);
+    EXPECT_TRUE(s.objects[1].derived.edges.empty());
     EXPECT_NE(messages.find("object \"HUGE\" has more than 65533 faces, too many for an edge list; no soft body; casts "
                             "no shadow"),
               std::string::npos)
         << messages;
-    EXPECT_FALSE(s.objects[2].flex);
+    EXPECT_FALSE(s.objects[2].effects.flex.on);
     EXPECT_NE(messages.find("keyframer dummy"), std::string::npos);
 }
 
@@ -101,30 +101,30 @@ TEST(Setup, FurHistorySizesAreHeldToOneToFifty) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layers * 1000 + c.laxity);
         Object o = flexObject("FUR");
-        o.furMapped = true;
-        o.furLayers = c.layers;
-        o.furLaxity = c.laxity;
+        o.effects.fur.on = true;
+        o.effects.fur.layers = c.layers;
+        o.effects.fur.laxity = c.laxity;
         o.lastFrame.furHistoryIndex = 7;
         Scene s = sceneOf({o});
         finish(s);
         const Object& f = s.objects[0];
-        EXPECT_EQ(f.furLayers, c.keptLayers);
-        EXPECT_EQ(f.furHistory.size(), c.snapshots);
+        EXPECT_EQ(f.effects.fur.layers, c.keptLayers);
+        EXPECT_EQ(f.derived.furHistory.size(), c.snapshots);
         EXPECT_EQ(f.lastFrame.furHistoryIndex, 0);
-        for (const auto& snapshot : f.furHistory) {
-            ASSERT_EQ(snapshot.size(), size_t(f.vertexCount));
-            EXPECT_TRUE(vec3Equal(snapshot.back(), f.vertices.back()));
+        for (const auto& snapshot : f.derived.furHistory) {
+            ASSERT_EQ(snapshot.size(), size_t(f.asset.vertexCount));
+            EXPECT_TRUE(vec3Equal(snapshot.back(), f.asset.vertices.back()));
         }
     }
     // Furry but not soft: layers unchanged, no history.
     Object o = tetrahedron("FUR");
-    o.furMapped = true;
-    o.furLayers = 80;
-    o.furLaxity = 30;
+    o.effects.fur.on = true;
+    o.effects.fur.layers = 80;
+    o.effects.fur.laxity = 30;
     Scene s = sceneOf({o});
     finish(s);
-    EXPECT_EQ(s.objects[0].furLayers, 80);
-    EXPECT_TRUE(s.objects[0].furHistory.empty());
+    EXPECT_EQ(s.objects[0].effects.fur.layers, 80);
+    EXPECT_TRUE(s.objects[0].derived.furHistory.empty());
 }
 
 TEST(Setup, SoftBodiesDropTheFramesOfTheirLoadedMesh) {
@@ -132,9 +132,9 @@ TEST(Setup, SoftBodiesDropTheFramesOfTheirLoadedMesh) {
     ASSERT_TRUE(addVertexFrames(o, 2));
     Scene s = sceneOf({o});
     std::string messages = finish(s);
-    EXPECT_TRUE(s.objects[0].flex);
-    EXPECT_EQ(s.objects[0].frameCount, 0);
-    EXPECT_TRUE(s.objects[0].vertexFrames.empty());
+    EXPECT_TRUE(s.objects[0].effects.flex.on);
+    EXPECT_EQ(s.objects[0].frames.count, 0);
+    EXPECT_TRUE(s.objects[0].frames.positions.empty());
     EXPECT_NE(messages.find("its 2 vertex frames are dropped"), std::string::npos);
 }
 
@@ -142,63 +142,63 @@ TEST(Setup, SoftBodiesDropTheFramesOfTheirLoadedMesh) {
 // computed only for embossing (no DOT3).
 TEST(Setup, BumpArraysAndEmbossTangents) {
     Object o = object("BUMP");
-    o.bumpMapped = true;
-    o.refractMapped = true;
-    o.texCoords = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
-    o.vertexNormals = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    o.effects.bump.on = true;
+    o.effects.refract.on = true;
+    o.asset.texCoords = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+    o.asset.vertexNormals = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
     GlCaps = GlCapsRecord{};
     Scene s = sceneOf({o});
     finish(s);
     const Object& e = s.objects[0];
-    EXPECT_EQ(e.texCoords2, std::vector<float>(6, 0.0f));
-    ASSERT_EQ(e.sTangents.size(), 3u);
+    EXPECT_EQ(e.derived.texCoords2, std::vector<float>(6, 0.0f));
+    ASSERT_EQ(e.derived.sTangents.size(), 3u);
     // s = normalise(N x d), t = normalise(N x s) with d the unit diagonal.
     const float k = 0.70710677f;
-    EXPECT_NEAR(e.sTangents[0].x, -k, 1e-6f);
-    EXPECT_NEAR(e.sTangents[0].y, k, 1e-6f);
-    EXPECT_NEAR(e.sTangents[0].z, 0.0f, 1e-6f);
-    EXPECT_NEAR(e.tTangents[0].x, -k, 1e-6f);
-    EXPECT_NEAR(e.tTangents[0].y, -k, 1e-6f);
+    EXPECT_NEAR(e.derived.sTangents[0].x, -k, 1e-6f);
+    EXPECT_NEAR(e.derived.sTangents[0].y, k, 1e-6f);
+    EXPECT_NEAR(e.derived.sTangents[0].z, 0.0f, 1e-6f);
+    EXPECT_NEAR(e.derived.tTangents[0].x, -k, 1e-6f);
+    EXPECT_NEAR(e.derived.tTangents[0].y, -k, 1e-6f);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_NEAR(vec3Dot(e.sTangents[i], o.vertexNormals[i]), 0.0f, 1e-6f);
-        EXPECT_NEAR(vec3Dot(e.tTangents[i], e.sTangents[i]), 0.0f, 1e-6f);
+        EXPECT_NEAR(vec3Dot(e.derived.sTangents[i], o.asset.vertexNormals[i]), 0.0f, 1e-6f);
+        EXPECT_NEAR(vec3Dot(e.derived.tTangents[i], e.derived.sTangents[i]), 0.0f, 1e-6f);
     }
 
     GlCaps.dot3 = true;
     s = sceneOf({o});
     finish(s);
-    EXPECT_EQ(s.objects[0].texCoords2, o.texCoords);  // refraction uses the object's own mapping
-    EXPECT_EQ(s.objects[0].sTangents.size(), 3u);
-    EXPECT_TRUE(vec3Equal(s.objects[0].sTangents[0], Vec3{}));
+    EXPECT_EQ(s.objects[0].derived.texCoords2, o.asset.texCoords);  // refraction uses the object's own mapping
+    EXPECT_EQ(s.objects[0].derived.sTangents.size(), 3u);
+    EXPECT_TRUE(vec3Equal(s.objects[0].derived.sTangents[0], Vec3{}));
     GlCaps = GlCapsRecord{};
 }
 
 TEST(Morph, KeyShapesBecomeFramesOfTheFirstObject) {
     Object a = object("A", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-    a.pivot = {1, 1, 1};
+    a.asset.pivot = {1, 1, 1};
     Object c = object("C", {{0, 0, 0}, {2, 0, 0}, {0, 4, 0}});
     Scene s = sceneOf({a, dummy(), c});
     morphScene(s, {2, 1, 1}, 10);
     ASSERT_EQ(s.objects.size(), 1u);
     const Object& m = s.objects[0];
-    EXPECT_EQ(m.name, "A");
-    EXPECT_EQ(m.framesPerVertexFrame, 10);
-    EXPECT_EQ(m.frameCount, 2);
-    ASSERT_EQ(m.vertexFrames.size(), 2u);
+    EXPECT_EQ(m.asset.name, "A");
+    EXPECT_EQ(m.frames.step, 10);
+    EXPECT_EQ(m.frames.count, 2);
+    ASSERT_EQ(m.frames.positions.size(), 2u);
     // (p + pivot) x scale: A moved by its pivot, C by its own (zero).
-    EXPECT_TRUE(vec3Equal(m.vertexFrames[0][1], v3(4, 1, 1)));
-    EXPECT_TRUE(vec3Equal(m.vertexFrames[1][1], v3(4, 0, 0)));
-    EXPECT_TRUE(vec3Equal(m.vertexFrames[1][2], v3(0, 4, 0)));
-    EXPECT_TRUE(vec3Equal(m.pivot, Vec3{}));
+    EXPECT_TRUE(vec3Equal(m.frames.positions[0][1], v3(4, 1, 1)));
+    EXPECT_TRUE(vec3Equal(m.frames.positions[1][1], v3(4, 0, 0)));
+    EXPECT_TRUE(vec3Equal(m.frames.positions[1][2], v3(0, 4, 0)));
+    EXPECT_TRUE(vec3Equal(m.asset.pivot, Vec3{}));
     // The box holds both shapes.
-    EXPECT_TRUE(vec3Equal(m.boundingCorners[0], v3(0, 0, 0)));
-    EXPECT_TRUE(vec3Equal(m.boundingCorners[7], v3(4, 4, 1)));
+    EXPECT_TRUE(vec3Equal(m.asset.boundingCorners[0], v3(0, 0, 0)));
+    EXPECT_TRUE(vec3Equal(m.asset.boundingCorners[7], v3(4, 4, 1)));
 
     // One object: nothing changes, not even the frame rate.
     Scene one = sceneOf({a});
     morphScene(one, {1, 1, 1}, 10);
-    EXPECT_EQ(one.objects[0].framesPerVertexFrame, 0);
-    EXPECT_EQ(one.objects[0].frameCount, 0);
+    EXPECT_EQ(one.objects[0].frames.step, 0);
+    EXPECT_EQ(one.objects[0].frames.count, 0);
 }
 
 TEST(Morph, ShapesThatDoNotFitAreRefused) {
@@ -209,7 +209,7 @@ TEST(Morph, ShapesThatDoNotFitAreRefused) {
     morphScene(s, {1, 1, 1}, 10);
     std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ(s.objects.size(), 2u);
-    EXPECT_EQ(s.objects[0].frameCount, 0);
+    EXPECT_EQ(s.objects[0].frames.count, 0);
     EXPECT_NE(messages.find("MORPH refused: shape \"BIG\" has 4 vertices, \"A\" has 3"), std::string::npos);
 
     // Fifty slots: 48 frames already there plus two shapes (A's own and B's) make 50; one more is refused.
@@ -217,7 +217,7 @@ TEST(Morph, ShapesThatDoNotFitAreRefused) {
     ASSERT_TRUE(addVertexFrames(full, 48));
     Scene fits = sceneOf({full, object("B")});
     morphScene(fits, {1, 1, 1}, 4);
-    EXPECT_EQ(fits.objects[0].frameCount, 50);
+    EXPECT_EQ(fits.objects[0].frames.count, 50);
     Scene over = sceneOf({full, object("B"), object("C")});
     testing::internal::CaptureStderr();
     morphScene(over, {1, 1, 1}, 4);
@@ -234,9 +234,9 @@ TEST(Morph, ReachedThroughTheSceneKey) {
     ASSERT_TRUE(run.result.ok);
     const Object& m = SceneList[0].objects[0];
     EXPECT_EQ(SceneList[0].objects.size(), 1u);
-    EXPECT_EQ(m.framesPerVertexFrame, 6);
-    EXPECT_TRUE(vec3Equal(m.vertexFrames[1][2], v3(0, 6, 0)));
+    EXPECT_EQ(m.frames.step, 6);
+    EXPECT_TRUE(vec3Equal(m.frames.positions[1][2], v3(0, 6, 0)));
     // Fewer than four values: unit scale.
     parse("[3DS]\nSCENENAME=SHAPES.3DS\nMORPH=6,5,5\n");
-    EXPECT_TRUE(vec3Equal(SceneList[0].objects[0].vertexFrames[1][1], v3(3, 0, 0)));
+    EXPECT_TRUE(vec3Equal(SceneList[0].objects[0].frames.positions[1][1], v3(3, 0, 0)));
 }

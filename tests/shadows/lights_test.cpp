@@ -40,7 +40,7 @@ TEST(ShadowLights, VisibleCasterTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Object o;
-        o.frustumTest = c.frustumTest;
+        o.derived.frustumTest = c.frustumTest;
         o.lastFrame.cornerScreen = screenBox(c.lo, c.hi);
         o.lastFrame.lightShadows.fill(!c.casts);
         const FrameView view = lightsAt({c.light, c.light});
@@ -71,7 +71,7 @@ TEST(ShadowLights, OffscreenCasterTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Object o;
-        o.frustumTest = true;
+        o.derived.frustumTest = true;
         o.lastFrame.cornerScreen = screenBox(c.lo, c.hi);
         o.lastFrame.lightShadows.fill(true);
         FrameView view = lightsAt({c.light});
@@ -83,48 +83,52 @@ TEST(ShadowLights, OffscreenCasterTable) {
 }
 
 TEST(ShadowLights, FaceMaskTable) {
-    // Face 0 looks along +z from the origin, face 1 along -z; both keep their low bits.
+    // Face 0 looks along +z from the origin, face 1 along -z. The light bits live
+    // beside the file's face flags, which stay as loaded.
     Object o;
-    o.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    o.faces = {0, 1, 2, 0, 2, 1};
-    o.faceCount = 2;
-    o.vertexCount = 3;
-    o.faceNormals = {{0, 0, 2}, {0, 0, -2}};
+    o.asset.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    o.asset.faces = {0, 1, 2, 0, 2, 1};
+    o.asset.faceCount = 2;
+    o.asset.vertexCount = 3;
+    o.asset.faceNormals = {{0, 0, 2}, {0, 0, -2}};
+    o.asset.faceFlags = {0x0005, 0x0007};
     struct Case {
         const char* what;
         int light;
         Vec3 position;
         bool shadowFlag;
-        uint16_t before0, before1;
-        uint16_t after0, after1;
+        uint8_t before0, before1;
+        uint8_t after0, after1;
     };
     const Case cases[] = {
-        {"light 0 in front of face 0", 0, {0, 0, 5}, true, 0x0005, 0x8005, 0x8005, 0x0005},
-        {"light 0 behind face 0", 0, {0, 0, -5}, true, 0x8005, 0x0005, 0x0005, 0x8005},
-        {"light 0 in the plane faces both", 0, {5, 5, 0}, true, 0x0000, 0x0000, 0x8000, 0x8000},
-        {"light 7 is bit 8", 7, {0, 0, 5}, true, 0x00FF, 0x01FF, 0x01FF, 0x00FF},
-        {"light 3 is bit 12, others kept", 3, {0, 0, 5}, true, 0xE0F0, 0xF0F0, 0xF0F0, 0xE0F0},
-        {"light without a shadow is left alone", 2, {0, 0, 5}, false, 0x0000, 0x2000, 0x0000, 0x2000},
+        {"light 0 in front of face 0", 0, {0, 0, 5}, true, 0x00, 0x01, 0x01, 0x00},
+        {"light 0 behind face 0", 0, {0, 0, -5}, true, 0x01, 0x00, 0x00, 0x01},
+        {"light 0 in the plane faces both", 0, {5, 5, 0}, true, 0x00, 0x00, 0x01, 0x01},
+        {"light 7 is bit 7", 7, {0, 0, 5}, true, 0x7F, 0xFF, 0xFF, 0x7F},
+        {"light 3 is bit 3, others kept", 3, {0, 0, 5}, true, 0xA1, 0xA9, 0xA9, 0xA1},
+        {"light without a shadow is left alone", 2, {0, 0, 5}, false, 0x00, 0x04, 0x00, 0x04},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        o.faceFlags = {c.before0, c.before1};
+        o.lastFrame.faceLights = {c.before0, c.before1};
         o.lastFrame.lightShadows.fill(false);
         o.lastFrame.lightShadows[size_t(c.light)] = c.shadowFlag;
         LightTable lights{};
         lights[size_t(c.light)] = c.position;
-        updateFaceLightMasks(o, lights, MaxSceneLights);
-        EXPECT_EQ(o.faceFlags[0], c.after0);
-        EXPECT_EQ(o.faceFlags[1], c.after1);
+        updateFaceLightMasks(o, o.asset.vertices, lights, MaxSceneLights);
+        EXPECT_EQ(o.lastFrame.faceLights[0], c.after0);
+        EXPECT_EQ(o.lastFrame.faceLights[1], c.after1);
+        EXPECT_EQ(o.asset.faceFlags, (std::vector<uint16_t>{0x0005, 0x0007}));
     }
-    // Lights the scene does not have are not looked at.
-    o.faceFlags = {0, 0};
+    // Lights the scene does not have are not looked at; a fresh object gets its bits.
+    o.lastFrame.faceLights.clear();
     o.lastFrame.lightShadows.fill(true);
     LightTable lights{};
     lights.fill(Vec3{0, 0, 5});
-    updateFaceLightMasks(o, lights, 2);
-    EXPECT_EQ(o.faceFlags[0], 0xC000);
-    EXPECT_EQ(o.faceFlags[1], 0x0000);
+    updateFaceLightMasks(o, o.asset.vertices, lights, 2);
+    ASSERT_EQ(o.lastFrame.faceLights.size(), 2u);
+    EXPECT_EQ(o.lastFrame.faceLights[0], 0x03);
+    EXPECT_EQ(o.lastFrame.faceLights[1], 0x00);
 }
 
 }  // namespace

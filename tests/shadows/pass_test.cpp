@@ -165,7 +165,7 @@ std::vector<uint8_t> casterStencil(Object caster) {
     o.lastFrame.visible = true;
     o.lastFrame.lightShadows.fill(true);
     const FrameView& view = scene.lastFrame.view;
-    updateFaceLightMasks(o, localLightPositions(scene, view, 1, 0, Vec3{}), 1);
+    updateFaceLightMasks(o, o.asset.vertices, localLightPositions(scene, view, 1, 0, Vec3{}), 1);
     countShadowVolumes(scene, view, -1);
     return Shadows::stencil();
 }
@@ -176,11 +176,11 @@ TEST_F(Shadows, SoftBodyCastersAreInSceneSpaceAlready) {
     const std::vector<uint8_t> reference = casterStencil(squareCaster(0.0f, 0.5f, true));
     ASSERT_NE(std::count(reference.begin(), reference.end(), 1), 0);
     Object moved = squareCaster(0.0f, 0.5f, true);
-    trackInit(moved.positionTrack, 1);
-    trackAddKey(moved.positionTrack, 0, 0.5f, 3, 0, 0);
-    trackDeriveTangents(moved.positionTrack);
+    trackInit(moved.asset.positionTrack, 1);
+    trackAddKey(moved.asset.positionTrack, 0, 0.5f, 3, 0, 0);
+    trackDeriveTangents(moved.asset.positionTrack);
     Object soft = moved;
-    soft.flex = true;
+    soft.effects.flex.on = true;
     EXPECT_EQ(casterStencil(soft), reference);
     // The same move on a plain caster carries its shadow along.
     EXPECT_NE(casterStencil(moved), reference);
@@ -218,8 +218,8 @@ TEST_F(Shadows, CopiesThrowNoShadow) {
     // come out whole, and none comes from the copy at +3.
     Scene scene = shadowScene(Strength);
     Object b = boxCaster("BOX", {0, 0, 0}, 0.5f);
-    b.copyCount = {1, 0, 0};
-    b.copySpacing = {3, 0, 0};
+    b.effects.copies.count = {1, 0, 0};
+    b.effects.copies.spacing = {3, 0, 0};
     scene.objects.push_back(b);
     scene.lights = {light("L", {2.0f, -2.0f, 1.5f})};
     renderScene(scene, 0, 0);
@@ -236,7 +236,7 @@ TEST_F(Shadows, CasterAroundTheEyeThrowsNothing) {
     // both ways: the viewer may stand in its volume, which has no caps to count.
     Scene scene = shadowScene(Strength);
     Object b = boxCaster("AROUND", {0, -10.0f, 0}, 3.0f);
-    for (Vec3& v : b.vertices) v.y = v.y < -10.0f ? -10.5f : -9.95f;
+    for (Vec3& v : b.asset.vertices) v.y = v.y < -10.0f ? -10.5f : -9.95f;
     finishMesh(b);
     scene.objects.push_back(b);
     scene.lights = {light("L", {-1.0f, -8.0f, 1.0f})};
@@ -247,8 +247,8 @@ TEST_F(Shadows, CasterAroundTheEyeThrowsNothing) {
 
 TEST_F(Shadows, CastersWithoutAnEdgeListThrowNoShadow) {
     Scene scene = twoLightScene(false);
-    scene.objects[1].edges.clear();
-    scene.objects[1].edgeCount = 0;
+    scene.objects[1].derived.edges.clear();
+    scene.objects[1].derived.edgeCount = 0;
     renderScene(scene, 0, 0);
     EXPECT_EQ(wallAt(OnlyA), 255);
     EXPECT_EQ(wallAt(InBoth), 255);

@@ -23,43 +23,43 @@ constexpr int W = 100, H = 100;
 // Fills what the renderer reads from a mesh: normals, texture coordinates, flags,
 // bounds and the edge list.
 inline void finishMesh(Object& o) {
-    o.vertexCount = int32_t(o.vertices.size());
-    o.faceCount = int32_t(o.faces.size() / 3);
-    o.faceNormals.clear();
-    for (int32_t f = 0; f < o.faceCount; ++f) {
-        const Vec3& a = o.vertices[size_t(o.faces[size_t(f) * 3])];
-        o.faceNormals.push_back(vec3Cross(o.vertices[size_t(o.faces[size_t(f) * 3 + 1])] - a,
-                                          o.vertices[size_t(o.faces[size_t(f) * 3 + 2])] - a));
+    o.asset.vertexCount = int32_t(o.asset.vertices.size());
+    o.asset.faceCount = int32_t(o.asset.faces.size() / 3);
+    o.asset.faceNormals.clear();
+    for (int32_t f = 0; f < o.asset.faceCount; ++f) {
+        const Vec3& a = o.asset.vertices[size_t(o.asset.faces[size_t(f) * 3])];
+        o.asset.faceNormals.push_back(vec3Cross(o.asset.vertices[size_t(o.asset.faces[size_t(f) * 3 + 1])] - a,
+                                          o.asset.vertices[size_t(o.asset.faces[size_t(f) * 3 + 2])] - a));
     }
-    o.vertexNormals.assign(o.vertices.size(), Vec3{0, -1, 0});
-    o.texCoords.assign(o.vertices.size() * 2, 0.0f);
-    o.texCoordCount = o.vertexCount;
-    o.faceFlags.assign(size_t(o.faceCount), 0);
-    Vec3 lo = o.vertices[0], hi = o.vertices[0];
-    for (const Vec3& v : o.vertices) {
+    o.asset.vertexNormals.assign(o.asset.vertices.size(), Vec3{0, -1, 0});
+    o.asset.texCoords.assign(o.asset.vertices.size() * 2, 0.0f);
+    o.asset.texCoordCount = o.asset.vertexCount;
+    o.asset.faceFlags.assign(size_t(o.asset.faceCount), 0);
+    Vec3 lo = o.asset.vertices[0], hi = o.asset.vertices[0];
+    for (const Vec3& v : o.asset.vertices) {
         lo = {std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z)};
         hi = {std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z)};
     }
-    o.boundingCorners = boxCorners(lo, hi);
-    o.hasBounds = true;
-    o.frustumTest = true;
+    o.asset.boundingCorners = boxCorners(lo, hi);
+    o.asset.hasBounds = true;
+    o.derived.frustumTest = true;
     EXPECT_EQ(buildEdgeList(o), EdgeListStatus::Built);
 }
 
 // A closed box of 12 triangles, wound counter-clockwise seen from outside.
 inline Object boxCaster(const std::string& name, Vec3 centre, float half) {
     Object o;
-    o.name = name;
-    o.castsShadow = true;
+    o.asset.name = name;
+    o.effects.castsShadow = true;
     for (int i = 0; i < 8; ++i)
-        o.vertices.push_back(centre + Vec3{i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half});
+        o.asset.vertices.push_back(centre + Vec3{i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half});
     const int quads[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
     for (const auto& q : quads)
         for (const auto& t : {std::array<int, 3>{q[0], q[1], q[2]}, std::array<int, 3>{q[0], q[2], q[3]}}) {
-            const Vec3 a = o.vertices[size_t(t[0])], b = o.vertices[size_t(t[1])], c = o.vertices[size_t(t[2])];
+            const Vec3 a = o.asset.vertices[size_t(t[0])], b = o.asset.vertices[size_t(t[1])], c = o.asset.vertices[size_t(t[2])];
             const Vec3 out = (a + b + c) * (1.0f / 3.0f) - centre;
             const bool outward = vec3Dot(vec3Cross(b - a, c - a), out) > 0;
-            o.faces.insert(o.faces.end(), {t[0], outward ? t[1] : t[2], outward ? t[2] : t[1]});
+            o.asset.faces.insert(o.asset.faces.end(), {t[0], outward ? t[1] : t[2], outward ? t[2] : t[1]});
         }
     finishMesh(o);
     return o;
@@ -69,10 +69,10 @@ inline Object boxCaster(const std::string& name, Vec3 centre, float half) {
 // and from +y otherwise: four open edges.
 inline Object squareCaster(float y, float half, bool towardCamera) {
     Object o;
-    o.name = "SQUARE";
-    o.castsShadow = true;
-    o.vertices = {{-half, y, -half}, {half, y, -half}, {half, y, half}, {-half, y, half}};
-    o.faces = towardCamera ? std::vector<int32_t>{0, 1, 2, 0, 2, 3} : std::vector<int32_t>{0, 2, 1, 0, 3, 2};
+    o.asset.name = "SQUARE";
+    o.effects.castsShadow = true;
+    o.asset.vertices = {{-half, y, -half}, {half, y, -half}, {half, y, half}, {-half, y, half}};
+    o.asset.faces = towardCamera ? std::vector<int32_t>{0, 1, 2, 0, 2, 3} : std::vector<int32_t>{0, 2, 1, 0, 3, 2};
     finishMesh(o);
     return o;
 }
@@ -80,11 +80,11 @@ inline Object squareCaster(float y, float half, bool towardCamera) {
 // The wall everything throws its shadow on: white wherever nothing covers it.
 inline Object wall() {
     Object o;
-    o.name = "WALL";
-    o.vertices = {{-20, 5, -20}, {20, 5, -20}, {20, 5, 20}, {-20, 5, 20}};
-    o.faces = {0, 1, 2, 0, 2, 3};
+    o.asset.name = "WALL";
+    o.asset.vertices = {{-20, 5, -20}, {20, 5, -20}, {20, 5, 20}, {-20, 5, 20}};
+    o.asset.faces = {0, 1, 2, 0, 2, 3};
     finishMesh(o);
-    o.frustumTest = false;
+    o.derived.frustumTest = false;
     return o;
 }
 

@@ -16,16 +16,16 @@ TEST_F(Shadows, VolumeQuadTable) {
     };
     auto box = boxCaster("BOX", {0, 0, 0}, 0.5f);
     auto dummy = box;
-    dummy.isDummy = true;
+    dummy.asset.isDummy = true;
     auto hidden = box;
     hidden.lastFrame.visible = false;
     auto noEdges = box;
-    noEdges.edges.clear();
-    noEdges.edgeCount = 0;
+    noEdges.derived.edges.clear();
+    noEdges.derived.edgeCount = 0;
     auto badEdge = box;
-    badEdge.edges.push_back({9999, 0});
-    badEdge.edges.push_back({0, 9999});
-    badEdge.edgeCount += 2;
+    badEdge.derived.edges.push_back({9999, 0});
+    badEdge.derived.edges.push_back({0, 9999});
+    badEdge.derived.edgeCount += 2;
     const Case cases[] = {
         {"closed box", box, -1, 4},
         {"closed box, its light alone", box, 0, 4},
@@ -47,7 +47,7 @@ TEST_F(Shadows, VolumeQuadTable) {
         o.lastFrame.lightShadows = {true, false};
         LightTable lights{};
         lights.fill(front);
-        updateFaceLightMasks(o, lights, 2);
+        updateFaceLightMasks(o, o.asset.vertices, lights, 2);
         EXPECT_EQ(drawShadowVolume(scene, 0, lights, c.lightIndex), c.quads);
     }
 }

@@ -21,11 +21,11 @@ const Vec3 Eye{0, -12, 8};
 // A red bar along x, half a unit above its origin.
 Object redBar(GLuint texture) {
     Object o = quadObject();
-    o.name = "BAR";
-    for (Vec3& v : o.vertices) v = {v.x * 3.0f, v.y * 0.3f, 0.5f};
-    o.boundingCorners = boxCorners({-3, -0.3f, 0.5f}, {3, 0.3f, 0.5f});
-    o.frustumTest = true;
-    o.texture = texture;
+    o.asset.name = "BAR";
+    for (Vec3& v : o.asset.vertices) v = {v.x * 3.0f, v.y * 0.3f, 0.5f};
+    o.asset.boundingCorners = boxCorners({-3, -0.3f, 0.5f}, {3, 0.3f, 0.5f});
+    o.derived.frustumTest = true;
+    o.effects.textureMap.texture = texture;
     return o;
 }
 
@@ -46,9 +46,9 @@ protected:
         s.name = "GROUND";
         s.objects.push_back(redBar(red));
         Object ground;
-        ground.name = "GROUND";
-        ground.texture = green;
-        ground.frustumTest = true;
+        ground.asset.name = "GROUND";
+        ground.effects.textureMap.texture = green;
+        ground.derived.frustumTest = true;
         s.objects.push_back(ground);
         t.sceneIndex = 0;
         t.objectIndex = 1;
@@ -110,9 +110,9 @@ TEST_F(TerrainDraw, GroundWhereTheCameraLooksAndNothingBeyondIt) {
     EXPECT_EQ(pixelAt({4, -4, 0}), (Rgba{0, 255, 0, 255}));
     // The top of the view looks past the far edge.
     EXPECT_EQ(pixel(W / 2, H - 2), (Rgba{0, 0, 0, 255}));
-    EXPECT_FALSE(ground().frustumTest);
+    EXPECT_FALSE(ground().derived.frustumTest);
     EXPECT_EQ(objectsDrawn, 1u);
-    EXPECT_EQ(polygonsDrawn, uint32_t(ground().faceCount));
+    EXPECT_EQ(polygonsDrawn, uint32_t(ground().asset.faceCount));
     // The ground is one item of the terrain's own scene.
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].pass, DrawPass::Terrain);
@@ -159,10 +159,10 @@ TEST_F(TerrainDraw, BlendedGroundUsesItsFactorsAndPutsStateBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clearTo(128 / 255.0f, 128 / 255.0f, 128 / 255.0f);
-        ground().texture = white;
-        ground().blended = c.blended;
-        ground().blendSrc = GL_DST_COLOR;
-        ground().blendDst = GL_ZERO;
+        ground().effects.textureMap.texture = white;
+        ground().effects.blend.on = c.blended;
+        ground().effects.blend.src = GL_DST_COLOR;
+        ground().effects.blend.dst = GL_ZERO;
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         look(Eye);
         drawGround(0, viewFrom(Eye));
@@ -199,7 +199,7 @@ TEST_F(TerrainDraw, SceneWithATerrainShowsItsGround) {
     view.cameras.push_back(cam);
     renderScene(view, 0, 0);
     EXPECT_EQ(pixel(W / 2, H / 2), (Rgba{0, 255, 0, 255}));
-    EXPECT_GT(ground().faceCount, 8);
+    EXPECT_GT(ground().asset.faceCount, 8);
 
     // Without a camera there is no eye to refine around: nothing is drawn.
     clearTo(0, 0, 0);

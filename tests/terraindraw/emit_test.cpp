@@ -44,22 +44,22 @@ TEST(TerrainEmit, CameraFarAboveGivesOneLeafOfEightTriangles) {
     EXPECT_EQ(r.refined, 0);
     Object mesh;
     emitTerrain(t, mesh, r);
-    EXPECT_EQ(mesh.vertexCount, 9);
-    ASSERT_EQ(mesh.faceCount, 8);
+    EXPECT_EQ(mesh.asset.vertexCount, 9);
+    ASSERT_EQ(mesh.asset.faceCount, 8);
     // The centre first, then the ring from the (-x, -y) corner anticlockwise.
     const float ring[9][2] = {{0, 0}, {-4, -4}, {0, -4}, {4, -4}, {4, 0}, {4, 4}, {0, 4}, {-4, 4}, {-4, 0}};
     for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(mesh.vertices[size_t(i)].x, ring[i][0]) << i;
-        EXPECT_EQ(mesh.vertices[size_t(i)].y, ring[i][1]) << i;
-        EXPECT_EQ(mesh.texCoords[size_t(i) * 2], (ring[i][0] + 4) / 8) << i;
-        EXPECT_EQ(mesh.texCoords[size_t(i) * 2 + 1], (ring[i][1] + 4) / 8) << i;
+        EXPECT_EQ(mesh.asset.vertices[size_t(i)].x, ring[i][0]) << i;
+        EXPECT_EQ(mesh.asset.vertices[size_t(i)].y, ring[i][1]) << i;
+        EXPECT_EQ(mesh.asset.texCoords[size_t(i) * 2], (ring[i][0] + 4) / 8) << i;
+        EXPECT_EQ(mesh.asset.texCoords[size_t(i) * 2 + 1], (ring[i][1] + 4) / 8) << i;
     }
     // Every triangle is a fan piece from the centre, counter-clockwise seen from above.
     for (int32_t f = 0; f < 8; ++f) {
-        const int32_t* c = &mesh.faces[size_t(f) * 3];
+        const int32_t* c = &mesh.asset.faces[size_t(f) * 3];
         EXPECT_EQ(c[0], 0);
-        const Vec3 a = mesh.vertices[size_t(c[1])] - mesh.vertices[0];
-        const Vec3 b = mesh.vertices[size_t(c[2])] - mesh.vertices[0];
+        const Vec3 a = mesh.asset.vertices[size_t(c[1])] - mesh.asset.vertices[0];
+        const Vec3 b = mesh.asset.vertices[size_t(c[2])] - mesh.asset.vertices[0];
         EXPECT_GT(a.x * b.y - a.y * b.x, 0.0f) << f;
     }
     EXPECT_EQ(countTerrainTJunctions(mesh, 8, 8), 0);
@@ -85,12 +85,12 @@ TEST(TerrainEmit, FansMeetCoarserNeighboursWithoutCracks) {
         LodTerrain t = makeTerrain(c.w, c.w, float(c.w), float(c.w), 2, hills);
         Object mesh;
         emitTerrain(t, mesh, handRefinement(c.w, c.refined));
-        EXPECT_EQ(mesh.vertexCount, c.vertices);
-        EXPECT_EQ(mesh.faceCount, c.faces);
+        EXPECT_EQ(mesh.asset.vertexCount, c.vertices);
+        EXPECT_EQ(mesh.asset.faceCount, c.faces);
         EXPECT_EQ(countTerrainTJunctions(mesh, c.w, c.w), c.tJunctions);
         // A face naming a vertex past the count is no terrain mesh: nothing is read.
         Object broken = mesh;
-        broken.faces[4] = broken.vertexCount;
+        broken.asset.faces[4] = broken.asset.vertexCount;
         EXPECT_EQ(countTerrainTJunctions(broken, c.w, c.w), 0);
     }
 }
@@ -104,17 +104,17 @@ TEST(TerrainEmit, FarEdgesTakeTheirHeightsFromTheOppositeEdges) {
     refineTerrain(t, seeAll(t, {0, 0, 1000}), r);
     Object mesh;
     emitTerrain(t, mesh, r);
-    ASSERT_EQ(mesh.vertexCount, 9);
+    ASSERT_EQ(mesh.asset.vertexCount, 9);
     const float high = 200 / 255.0f * 5.1f, mid = 100 / 255.0f * 5.1f;
     struct Expect {
         int vertex;
         float z;
     } expect[] = {{0, 0}, {1, high}, {2, mid}, {3, high}, {4, high}, {5, high}, {6, mid}, {7, high}, {8, high}};
-    for (const Expect& e : expect) EXPECT_NEAR(mesh.vertices[size_t(e.vertex)].z, e.z, 1e-5f) << e.vertex;
+    for (const Expect& e : expect) EXPECT_NEAR(mesh.asset.vertices[size_t(e.vertex)].z, e.z, 1e-5f) << e.vertex;
     // The far side keeps its own place and coordinates: no wrap in x, y or (s, t).
-    EXPECT_EQ(mesh.vertices[5].x, 4.0f);
-    EXPECT_EQ(mesh.texCoords[5 * 2], 1.0f);
-    EXPECT_EQ(mesh.texCoords[5 * 2 + 1], 1.0f);
+    EXPECT_EQ(mesh.asset.vertices[5].x, 4.0f);
+    EXPECT_EQ(mesh.asset.texCoords[5 * 2], 1.0f);
+    EXPECT_EQ(mesh.asset.texCoords[5 * 2 + 1], 1.0f);
 }
 
 TEST(TerrainEmit, GrowingTheArraysKeepsEarlierVertices) {
@@ -122,32 +122,32 @@ TEST(TerrainEmit, GrowingTheArraysKeepsEarlierVertices) {
     const TerrainRefinement r = handRefinement(32, {{16, 16}, {8, 8}, {24, 24}, {4, 4}, {12, 12}, {20, 20}});
     Object reference;
     emitTerrain(roomy, reference, r);
-    ASSERT_GT(reference.vertexCount, 40);
+    ASSERT_GT(reference.asset.vertexCount, 40);
 
     LodTerrain tight = roomy;
     tight.vertexCapacity = 20;
     tight.faceCapacity = 12;
     Object mesh;
-    mesh.vertices.assign(20, Vec3{9, 9, 9});
-    mesh.vertexNormals.assign(20, Vec3{0, 0, 1});
+    mesh.asset.vertices.assign(20, Vec3{9, 9, 9});
+    mesh.asset.vertexNormals.assign(20, Vec3{0, 0, 1});
     emitTerrain(tight, mesh, r);
     // The third leaf finds 18 + 10 >= 20 vertices, the second at least 4 + 10 >= 12 faces.
     EXPECT_EQ(tight.vertexCapacity, 20 + TerrainGrowth);
     EXPECT_EQ(tight.faceCapacity, 12 + TerrainGrowth);
-    ASSERT_EQ(mesh.vertexCount, reference.vertexCount);
-    ASSERT_EQ(mesh.faceCount, reference.faceCount);
-    ASSERT_GE(mesh.vertices.size(), size_t(tight.vertexCapacity));
-    ASSERT_GE(mesh.faces.size(), size_t(tight.faceCapacity) * 3);
-    for (int32_t i = 0; i < mesh.vertexCount; ++i) {
-        EXPECT_TRUE(vec3Equal(mesh.vertices[size_t(i)], reference.vertices[size_t(i)])) << i;
-        EXPECT_EQ(mesh.texCoords[size_t(i) * 2], reference.texCoords[size_t(i) * 2]) << i;
-        EXPECT_TRUE(vec3Equal(mesh.vertexNormals[size_t(i)], Vec3{0, 0, 1})) << i;
+    ASSERT_EQ(mesh.asset.vertexCount, reference.asset.vertexCount);
+    ASSERT_EQ(mesh.asset.faceCount, reference.asset.faceCount);
+    ASSERT_GE(mesh.asset.vertices.size(), size_t(tight.vertexCapacity));
+    ASSERT_GE(mesh.asset.faces.size(), size_t(tight.faceCapacity) * 3);
+    for (int32_t i = 0; i < mesh.asset.vertexCount; ++i) {
+        EXPECT_TRUE(vec3Equal(mesh.asset.vertices[size_t(i)], reference.asset.vertices[size_t(i)])) << i;
+        EXPECT_EQ(mesh.asset.texCoords[size_t(i) * 2], reference.asset.texCoords[size_t(i) * 2]) << i;
+        EXPECT_TRUE(vec3Equal(mesh.asset.vertexNormals[size_t(i)], Vec3{0, 0, 1})) << i;
     }
-    for (int32_t i = 0; i < mesh.faceCount * 3; ++i) EXPECT_EQ(mesh.faces[size_t(i)], reference.faces[size_t(i)]);
+    for (int32_t i = 0; i < mesh.asset.faceCount * 3; ++i) EXPECT_EQ(mesh.asset.faces[size_t(i)], reference.asset.faces[size_t(i)]);
 
     // A second frame starts over in the grown arrays.
     emitTerrain(tight, mesh, handRefinement(32, {}));
-    EXPECT_EQ(mesh.vertexCount, 9);
+    EXPECT_EQ(mesh.asset.vertexCount, 9);
     EXPECT_EQ(tight.vertexCapacity, 20 + TerrainGrowth);
 }
 

@@ -75,8 +75,8 @@ TEST(TerrainRefine, FinestNodesStopAndBadRecordsGiveNothing) {
         EXPECT_EQ(r.refined, c.refined);
         Object mesh;
         emitTerrain(t, mesh, r);
-        EXPECT_EQ(mesh.vertexCount, c.leaves * 9);
-        EXPECT_EQ(mesh.faceCount, c.leaves * 8);
+        EXPECT_EQ(mesh.asset.vertexCount, c.leaves * 9);
+        EXPECT_EQ(mesh.asset.faceCount, c.leaves * 8);
         EXPECT_EQ(t.instanceCount, c.refined);
     }
 }

@@ -47,7 +47,7 @@ TEST(TerrainScenes, RenderSkipsTheScenesTerrainsOwn) {
     EXPECT_EQ(TerrainOwnedScenes, (std::vector<int32_t>{0, 1}));
     // No camera looks at these boxes: every object is drawn without the view test.
     for (Scene& s : SceneList)
-        for (Object& o : s.objects) o.frustumTest = false;
+        for (Object& o : s.objects) o.derived.frustumTest = false;
     EXPECT_EQ(objectsRendered("HILLS"), 1u);  // HILLSIDE's house only
     EXPECT_EQ(objectsRendered("BAD"), 0u);
     // The same scenes drawn as ordinary ones show the model objects.

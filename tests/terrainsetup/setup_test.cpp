@@ -63,15 +63,15 @@ TEST_F(TerrainSetup, TerrainRecordSceneAndObject) {
     ASSERT_EQ(s.objects.size(), 1u);
     EXPECT_EQ(t.objectIndex, 0);
     const Object& o = s.objects[0];
-    EXPECT_EQ(o.name, "HILLS");
-    EXPECT_EQ(o.vertexCount, 0);
-    EXPECT_EQ(o.faceCount, 0);
-    EXPECT_FALSE(o.isDummy);
-    EXPECT_EQ(o.vertices.size(), 7500u);
-    EXPECT_EQ(o.texCoords.size(), 15000u);
-    EXPECT_EQ(o.faces.size(), 15000u);
-    ASSERT_EQ(o.vertexNormals.size(), 7500u);
-    EXPECT_TRUE(std::all_of(o.vertexNormals.begin(), o.vertexNormals.end(),
+    EXPECT_EQ(o.asset.name, "HILLS");
+    EXPECT_EQ(o.asset.vertexCount, 0);
+    EXPECT_EQ(o.asset.faceCount, 0);
+    EXPECT_FALSE(o.asset.isDummy);
+    EXPECT_EQ(o.asset.vertices.size(), 7500u);
+    EXPECT_EQ(o.asset.texCoords.size(), 15000u);
+    EXPECT_EQ(o.asset.faces.size(), 15000u);
+    ASSERT_EQ(o.asset.vertexNormals.size(), 7500u);
+    EXPECT_TRUE(std::all_of(o.asset.vertexNormals.begin(), o.asset.vertexNormals.end(),
                             [](const Vec3& n) { return n.x == 0 && n.y == 0 && n.z == 1; }));
     EXPECT_TRUE(loadedModels().empty());
 }
@@ -114,8 +114,8 @@ TEST_F(TerrainSetup, TextureAndMaterialFromValueNine) {
         }
         EXPECT_EQ(MaterialList.size(), c.materialsAfter);
         const Object& o = SceneList[0].objects.back();
-        EXPECT_EQ(o.texture, c.texture);
-        EXPECT_EQ(o.blended, c.blended);
+        EXPECT_EQ(o.effects.textureMap.texture, c.texture);
+        EXPECT_EQ(o.effects.blend.on, c.blended);
         if (*c.message) EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
         else EXPECT_EQ(run.messages, "");
     }
@@ -145,13 +145,13 @@ TEST_F(TerrainSetup, ModeAndModelFromTheLastValues) {
         ParseRun run = parse(param("HILLS,64,64,40,1,1,1,0,2,1,10,10,2,0" + std::string(c.tail)));
         ASSERT_TRUE(run.result.ok) << run.result.error;
         const Scene& s = SceneList[0];
-        EXPECT_EQ(s.objects.back().textureEnv, c.mode);
+        EXPECT_EQ(s.objects.back().effects.textureMap.env, c.mode);
         const std::vector<uint8_t>& map = TerrainList[0].objectMap;
         if (*c.model) {
             EXPECT_EQ(loadedModels(), std::vector<std::string>{c.model});
             // Three model objects, then the terrain: map value 3 names object 2, FIR.
             EXPECT_EQ(s.objects.size(), 4u);
-            EXPECT_EQ(s.objects[2].name, "FIR");
+            EXPECT_EQ(s.objects[2].asset.name, "FIR");
             EXPECT_TRUE(std::any_of(map.begin(), map.end(), [](uint8_t v) { return v != 0; }));
             EXPECT_LE(*std::max_element(map.begin(), map.end()), 3);
         } else {
@@ -168,7 +168,7 @@ TEST_F(TerrainSetup, ModelObjectsAreHeldStillAndScattered) {
     Scene model = modelOf({"OAK", "PINE", "FIR"});
     // A dummy from a file without keyframer data: no keys at all.
     Object bare;
-    bare.name = "ROCK";
+    bare.asset.name = "ROCK";
     model.objects.push_back(bare);
     models()["TREES.3DS"] = model;
     ParseRun run = parse(param("HILLS,256,256,40,1,1,1,0,2,1,10,10,2,0,TREES.3DS"));
@@ -176,33 +176,33 @@ TEST_F(TerrainSetup, ModelObjectsAreHeldStillAndScattered) {
     const Scene& s = SceneList[0];
     ASSERT_EQ(s.objects.size(), 5u);
     EXPECT_EQ(s.name, "HILLS");
-    EXPECT_EQ(s.objects[4].name, "HILLS");
+    EXPECT_EQ(s.objects[4].asset.name, "HILLS");
     EXPECT_EQ(TerrainList[0].objectIndex, 4);
     for (size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE(s.objects[i].name);
+        SCOPED_TRACE(s.objects[i].asset.name);
         const Object& o = s.objects[i];
         for (int k = 0; k < 16; ++k) {
-            EXPECT_EQ(o.meshMatrix.m[k], Matrix4{}.m[k]);
-            EXPECT_EQ(o.meshMatrixInverse.m[k], Matrix4{}.m[k]);
+            EXPECT_EQ(o.asset.meshMatrix.m[k], Matrix4{}.m[k]);
+            EXPECT_EQ(o.asset.meshMatrixInverse.m[k], Matrix4{}.m[k]);
         }
-        ASSERT_EQ(o.positionTrack.count, 1);
-        ASSERT_EQ(o.scaleTrack.count, 1);
-        ASSERT_EQ(o.rotationTrack.count, 1);
-        ASSERT_GE(o.positionTrack.keys.size(), 1u);
-        ASSERT_GE(o.scaleTrack.keys.size(), 1u);
-        ASSERT_GE(o.rotationTrack.keys.size(), 1u);
-        expectVec(o.positionTrack.keys[0].value, {0, 0, 0});
-        expectVec(o.scaleTrack.keys[0].value, {1, 1, 1});
-        const Quaternion& q = o.rotationTrack.keys[0].q;
+        ASSERT_EQ(o.asset.positionTrack.count, 1);
+        ASSERT_EQ(o.asset.scaleTrack.count, 1);
+        ASSERT_EQ(o.asset.rotationTrack.count, 1);
+        ASSERT_GE(o.asset.positionTrack.keys.size(), 1u);
+        ASSERT_GE(o.asset.scaleTrack.keys.size(), 1u);
+        ASSERT_GE(o.asset.rotationTrack.keys.size(), 1u);
+        expectVec(o.asset.positionTrack.keys[0].value, {0, 0, 0});
+        expectVec(o.asset.scaleTrack.keys[0].value, {1, 1, 1});
+        const Quaternion& q = o.asset.rotationTrack.keys[0].q;
         EXPECT_EQ(q.w, 1.0f);
         EXPECT_EQ(q.x, 0.0f);
         EXPECT_EQ(q.y, 0.0f);
         EXPECT_EQ(q.z, 0.0f);
         // The key keeps its frame: 5 from the model, 0 where there was none.
-        EXPECT_EQ(o.positionTrack.keys[0].frame, i < 3 ? 5 : 0);
-        EXPECT_EQ(o.rotationTrack.keys[0].frame, i < 3 ? 5 : 0);
+        EXPECT_EQ(o.asset.positionTrack.keys[0].frame, i < 3 ? 5 : 0);
+        EXPECT_EQ(o.asset.rotationTrack.keys[0].frame, i < 3 ? 5 : 0);
         Vec3 at{9, 9, 9};
-        trackEvaluate(o.positionTrack, 40, at);
+        trackEvaluate(o.asset.positionTrack, 40, at);
         expectVec(at, {0, 0, 0});
     }
     const std::vector<uint8_t>& map = TerrainList[0].objectMap;
@@ -248,7 +248,7 @@ TEST_F(TerrainSetup, SidesThatCannotWrapAreRefused) {
         EXPECT_EQ(SceneList[1].name, "BAD");
         EXPECT_TRUE(SceneList[1].objects.empty());
         EXPECT_EQ(TerrainOwnedScenes, std::vector<int32_t>{1});
-        EXPECT_NE(SceneList[0].objects[0].surface[9], 10.0f);
+        EXPECT_NE(SceneList[0].objects[0].effects.surface[9], 10.0f);
         EXPECT_EQ(SceneList[2].terrainIndex, -1);
         EXPECT_NE(run.messages.find("\"" + text + "\": terrain size"), std::string::npos) << run.messages;
         EXPECT_EQ(drawsSinceStart(), 0);
@@ -364,7 +364,7 @@ TEST_F(TerrainSetup, ModelWithoutKeyframerGetsRestingKeys) {
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     ASSERT_TRUE(load3dsBytes(bytes.data(), bytes.size(), file).ok);
     ASSERT_FALSE(file.objects.empty());
-    ASSERT_EQ(file.objects[0].positionTrack.count, 0);
+    ASSERT_EQ(file.objects[0].asset.positionTrack.count, 0);
     models()["FELS.3DS"] = file;
     ParseRun run = parse(param("ROCKS,64,64,30,1,1,1,0,2,1,10,10,2,0,FELS.3DS"));
     ASSERT_TRUE(run.result.ok) << run.result.error;
@@ -372,17 +372,17 @@ TEST_F(TerrainSetup, ModelWithoutKeyframerGetsRestingKeys) {
     ASSERT_EQ(s.objects.size(), file.objects.size() + 1);
     for (size_t i = 0; i + 1 < s.objects.size(); ++i) {
         const Object& o = s.objects[i];
-        ASSERT_EQ(o.positionTrack.count, 1);
-        ASSERT_EQ(o.positionTrack.keys.size(), 1u);
-        EXPECT_EQ(o.positionTrack.keys[0].frame, 0);
-        expectVec(o.positionTrack.keys[0].value, {0, 0, 0});
-        ASSERT_EQ(o.scaleTrack.keys.size(), 1u);
-        expectVec(o.scaleTrack.keys[0].value, {1, 1, 1});
-        ASSERT_EQ(o.rotationTrack.keys.size(), 1u);
-        EXPECT_EQ(o.rotationTrack.keys[0].q.w, 1.0f);
+        ASSERT_EQ(o.asset.positionTrack.count, 1);
+        ASSERT_EQ(o.asset.positionTrack.keys.size(), 1u);
+        EXPECT_EQ(o.asset.positionTrack.keys[0].frame, 0);
+        expectVec(o.asset.positionTrack.keys[0].value, {0, 0, 0});
+        ASSERT_EQ(o.asset.scaleTrack.keys.size(), 1u);
+        expectVec(o.asset.scaleTrack.keys[0].value, {1, 1, 1});
+        ASSERT_EQ(o.asset.rotationTrack.keys.size(), 1u);
+        EXPECT_EQ(o.asset.rotationTrack.keys[0].q.w, 1.0f);
         // Evaluating the track gives the rest pose, not the value it had before.
         Quaternion q{0, 0, 0, 1};
-        rotationTrackEvaluate(o.rotationTrack, 12, q);
+        rotationTrackEvaluate(o.asset.rotationTrack, 12, q);
         EXPECT_EQ(q.w, 1.0f);
         EXPECT_EQ(q.z, 0.0f);
     }

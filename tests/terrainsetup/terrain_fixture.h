@@ -95,21 +95,21 @@ inline Scene modelOf(const std::vector<std::string>& names) {
     Scene s;
     for (const std::string& n : names) {
         Object o;
-        o.name = n;
-        o.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-        o.vertexCount = 3;
-        o.faces = {0, 1, 2};
-        o.faceCount = 1;
-        o.meshMatrix.m[12] = 7.0f;
-        o.meshMatrixInverse.m[12] = -7.0f;
-        trackInit(o.positionTrack, 2);
-        trackAddKey(o.positionTrack, 5, 0.25f, 1, 2, 3);
-        trackAddKey(o.positionTrack, 9, 0.5f, 4, 5, 6);
-        trackInit(o.scaleTrack, 1);
-        trackAddKey(o.scaleTrack, 5, 0.5f, 2, 2, 2);
-        rotationTrackInit(o.rotationTrack, 2);
-        rotationTrackAddKey(o.rotationTrack, 5, Quaternion{0.0f, 1.0f, 0.0f, 0.0f});
-        rotationTrackAddKey(o.rotationTrack, 9, Quaternion{0.0f, 0.0f, 1.0f, 0.0f});
+        o.asset.name = n;
+        o.asset.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        o.asset.vertexCount = 3;
+        o.asset.faces = {0, 1, 2};
+        o.asset.faceCount = 1;
+        o.asset.meshMatrix.m[12] = 7.0f;
+        o.asset.meshMatrixInverse.m[12] = -7.0f;
+        trackInit(o.asset.positionTrack, 2);
+        trackAddKey(o.asset.positionTrack, 5, 0.25f, 1, 2, 3);
+        trackAddKey(o.asset.positionTrack, 9, 0.5f, 4, 5, 6);
+        trackInit(o.asset.scaleTrack, 1);
+        trackAddKey(o.asset.scaleTrack, 5, 0.5f, 2, 2, 2);
+        rotationTrackInit(o.asset.rotationTrack, 2);
+        rotationTrackAddKey(o.asset.rotationTrack, 5, Quaternion{0.0f, 1.0f, 0.0f, 0.0f});
+        rotationTrackAddKey(o.asset.rotationTrack, 9, Quaternion{0.0f, 0.0f, 1.0f, 0.0f});
         s.objects.push_back(o);
     }
     return s;

@@ -25,7 +25,7 @@ TEST(TerrainUpload, MaterialTextureCarriesTheOpacity) {
     const Material& m = MaterialList[0];
     EXPECT_TRUE(m.hasAlpha);
     ASSERT_NE(m.texture, 0);
-    EXPECT_EQ(SceneList[0].objects.back().texture, GLuint(m.texture));
+    EXPECT_EQ(SceneList[0].objects.back().effects.textureMap.texture, GLuint(m.texture));
     glBindTexture(GL_TEXTURE_2D, GLuint(m.texture));
     GLint w = 0, h = 0, wrap = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);

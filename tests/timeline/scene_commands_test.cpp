@@ -32,13 +32,13 @@ void run(const char* command, std::vector<Param> params, int32_t t = 10) {
 
 Object meshObject(const char* name) {
     Object o;
-    o.name = name;
-    o.vertexCount = 3;
-    o.faceCount = 1;
-    o.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    o.vertexNormals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
-    o.faces = {0, 1, 2};
-    o.faceNormals = {{0, 0, 1}};
+    o.asset.name = name;
+    o.asset.vertexCount = 3;
+    o.asset.faceCount = 1;
+    o.asset.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    o.asset.vertexNormals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    o.asset.faces = {0, 1, 2};
+    o.asset.faceNormals = {{0, 0, 1}};
     o.lastFrame.visible = true;
     return o;
 }
@@ -267,53 +267,53 @@ TEST_F(SceneCommands, FurChangesLayersOnlyForRealLayersAndLaxity) {
     };
     for (const Case& c : cases) {
         Object o = meshObject("FURRY");
-        o.furLayers = 10;
-        o.furLaxity = 20;
+        o.effects.fur.layers = 10;
+        o.effects.fur.laxity = 20;
         applyFurSettings(o, {c.layers, 0.4f, 0.6f, c.laxity, {6, 0, -3}});
-        EXPECT_EQ(o.furLayers, c.storedLayers) << c.layers << " " << c.laxity;
-        EXPECT_EQ(o.furLaxity, c.storedLaxity);
-        EXPECT_FLOAT_EQ(o.furLength, 0.4f);
-        EXPECT_FLOAT_EQ(o.furTipAlpha, 0.6f);
-        EXPECT_FLOAT_EQ(o.furDisplacement.x, 6 * c.storedLaxity / 60);
-        EXPECT_FLOAT_EQ(o.furDisplacement.z, -3 * c.storedLaxity / 60);
-        EXPECT_TRUE(o.furHistory.empty());  // not a soft body: no ring
+        EXPECT_EQ(o.effects.fur.layers, c.storedLayers) << c.layers << " " << c.laxity;
+        EXPECT_EQ(o.effects.fur.laxity, c.storedLaxity);
+        EXPECT_FLOAT_EQ(o.effects.fur.length, 0.4f);
+        EXPECT_FLOAT_EQ(o.effects.fur.tipAlpha, 0.6f);
+        EXPECT_FLOAT_EQ(o.effects.fur.displacement.x, 6 * c.storedLaxity / 60);
+        EXPECT_FLOAT_EQ(o.effects.fur.displacement.z, -3 * c.storedLaxity / 60);
+        EXPECT_TRUE(o.derived.furHistory.empty());  // not a soft body: no ring
     }
 }
 
 TEST_F(SceneCommands, FurEightyLayersOnASoftBodyStoresFiftyAndRebuildsTheRingEachRun) {
     Object& o = SceneList[0].objects[0];
-    o.flex = true;
-    o.furLayers = 10;
-    o.furLaxity = 6;
-    o.furHistory.assign(7, o.vertices);  // a ring of another size than the formula's
+    o.effects.flex.on = true;
+    o.effects.fur.layers = 10;
+    o.effects.fur.laxity = 6;
+    o.derived.furHistory.assign(7, o.asset.vertices);  // a ring of another size than the formula's
     o.lastFrame.furHistoryIndex = 5;
     const std::vector<Param> fur = {txt("NAME", "CITY.3DS"), txt("ONAME", "CAR"), num("LAYERS", 80),
                                     num("LENGTH", 0.2f), num("STRENGTH", 0.5f), num("LAXITY", 30)};
     run("FUR", fur);
-    EXPECT_EQ(o.furLayers, 50);
-    ASSERT_EQ(o.furHistory.size(), 25u);  // round(50 x 30 / 60)
+    EXPECT_EQ(o.effects.fur.layers, 50);
+    ASSERT_EQ(o.derived.furHistory.size(), 25u);  // round(50 x 30 / 60)
     EXPECT_EQ(o.lastFrame.furHistoryIndex, 0);
 
     o.lastFrame.furHistoryIndex = 3;
-    o.vertices[1] = {7, 7, 7};
+    o.asset.vertices[1] = {7, 7, 7};
     run("FUR", fur);  // 80 differs from the stored 50: rebuilt afresh
     EXPECT_EQ(o.lastFrame.furHistoryIndex, 0);
-    ASSERT_EQ(o.furHistory.size(), 25u);
-    for (const std::vector<Vec3>& snapshot : o.furHistory) EXPECT_TRUE(vec3Equal(snapshot[1], Vec3{7, 7, 7}));
+    ASSERT_EQ(o.derived.furHistory.size(), 25u);
+    for (const std::vector<Vec3>& snapshot : o.derived.furHistory) EXPECT_TRUE(vec3Equal(snapshot[1], Vec3{7, 7, 7}));
 
     // A large laxity is held to the slots there are.
     run("FUR", {txt("NAME", "CITY.3DS"), txt("ONAME", "CAR"), num("LAYERS", 50), num("LAXITY", 1e6f)});
-    EXPECT_EQ(o.furHistory.size(), size_t(MaxVertexFrames));
+    EXPECT_EQ(o.derived.furHistory.size(), size_t(MaxVertexFrames));
 }
 
 TEST_F(SceneCommands, ObjCopyStoresWhatItIsGiven) {
     run("OBJCOPY", {txt("NAME", "PARK"), txt("ONAME", "TREE"), num("X", 2), num("Y", -1), num("Z", 1e6f),
                     num("XOFF", 0.5f), num("YOFF", 0), num("ZOFF", -3), num("TEXSCALE", 4)});
     const Object& tree = SceneList[1].objects[1];
-    EXPECT_EQ(tree.copyCount, (std::array<float, 3>{2, -1, 1e6f}));
-    EXPECT_EQ(tree.copySpacing, (std::array<float, 3>{1.5f, 1, -2}));
-    EXPECT_EQ(tree.copyTextureScale, 4);
-    EXPECT_EQ(SceneList[1].objects[0].copyTextureScale, 0);  // Car01
+    EXPECT_EQ(tree.effects.copies.count, (std::array<float, 3>{2, -1, 1e6f}));
+    EXPECT_EQ(tree.effects.copies.spacing, (std::array<float, 3>{1.5f, 1, -2}));
+    EXPECT_EQ(tree.effects.copies.textureScale, 4);
+    EXPECT_EQ(SceneList[1].objects[0].effects.copies.textureScale, 0);  // Car01
 }
 
 TEST_F(SceneCommands, ObjDistortActsOnVisibleMatchesAtTheLocalTime) {
@@ -321,16 +321,16 @@ TEST_F(SceneCommands, ObjDistortActsOnVisibleMatchesAtTheLocalTime) {
     Object& tree = SceneList[0].objects[1];
     Object& hiddenCar = SceneList[2].objects[0];
     hiddenCar.lastFrame.visible = false;
-    const std::vector<Vec3> rest = car.vertices;
+    const std::vector<Vec3> rest = car.asset.vertices;
     const std::vector<Param> bend = {txt("NAME", "CITY"), txt("ONAME", "CAR"), num("STYLE", 2), num("AX", 0.25f),
                                      num("SX", 1), num("SY", 1), num("SZ", 1)};
     run("OBJDISTORT", bend, 1);
-    EXPECT_FALSE(vec3Equal(car.vertices[1], rest[1]));
-    EXPECT_EQ(tree.frameCount, 0);          // not selected
-    EXPECT_EQ(hiddenCar.frameCount, 1);     // rest frame stored...
-    EXPECT_TRUE(vec3Equal(hiddenCar.vertices[1], rest[1]));  // ...but not distorted
+    EXPECT_FALSE(vec3Equal(car.asset.vertices[1], rest[1]));
+    EXPECT_EQ(tree.frames.count, 0);          // not selected
+    EXPECT_EQ(hiddenCar.frames.count, 1);     // rest frame stored...
+    EXPECT_TRUE(vec3Equal(hiddenCar.asset.vertices[1], rest[1]));  // ...but not distorted
     run("OBJDISTORT", bend, 0);  // local time 0: sin 0, the tiny stand-in curvature
-    EXPECT_NEAR(car.vertices[1].x, rest[1].x, 1e-5);
+    EXPECT_NEAR(car.asset.vertices[1].x, rest[1].x, 1e-5);
     run("OBJDISTORT", {txt("NAME", "CITY"), txt("ONAME", "CAR"), num("STYLE", -1)});
-    EXPECT_TRUE(vec3Equal(car.vertices[1], rest[1]));
+    EXPECT_TRUE(vec3Equal(car.asset.vertices[1], rest[1]));
 }

@@ -117,36 +117,36 @@ void object(Json& j, const Object& o) {
     const std::string in = "      ";
     j.raw("    {\n");
     j.key(in, "name");
-    j.string(o.name);
+    j.string(o.asset.name);
     j.raw(",\n");
     j.key(in, "is_dummy");
-    j.raw(o.isDummy ? "true" : "false");
+    j.raw(o.asset.isDummy ? "true" : "false");
     j.raw(",\n");
     j.key(in, "vertex_count");
-    j.integer(o.vertexCount);
+    j.integer(o.asset.vertexCount);
     j.raw(",\n");
     j.key(in, "face_count");
-    j.integer(o.faceCount);
+    j.integer(o.asset.faceCount);
     j.raw(",\n");
     j.key(in, "tex_coord_count");
-    j.integer(o.texCoordCount);
+    j.integer(o.asset.texCoordCount);
     j.raw(",\n");
     j.key(in, "vertices");
-    j.list(size_t(o.vertexCount), [&](size_t i) { j.vec3(o.vertices[i]); });
+    j.list(size_t(o.asset.vertexCount), [&](size_t i) { j.vec3(o.asset.vertices[i]); });
     j.raw(",\n");
     j.key(in, "tex_coords");
-    j.list(size_t(o.vertexCount), [&](size_t i) { j.floats(&o.texCoords[2 * i], 2); });
+    j.list(size_t(o.asset.vertexCount), [&](size_t i) { j.floats(&o.asset.texCoords[2 * i], 2); });
     j.raw(",\n");
     j.key(in, "faces");
-    j.list(size_t(o.faceCount), [&](size_t f) {
-        j.list(3, [&](size_t k) { j.integer(o.faces[3 * f + k]); });
+    j.list(size_t(o.asset.faceCount), [&](size_t f) {
+        j.list(3, [&](size_t k) { j.integer(o.asset.faces[3 * f + k]); });
     });
     j.raw(",\n");
     j.key(in, "face_flags");
-    j.list(size_t(o.faceCount), [&](size_t f) { j.integer(o.faceFlags[f]); });
+    j.list(size_t(o.asset.faceCount), [&](size_t f) { j.integer(o.asset.faceFlags[f]); });
     j.raw(",\n");
     std::map<uint16_t, int32_t> histogram;
-    for (int32_t f = 0; f < o.faceCount; ++f) ++histogram[o.faceFlags[size_t(f)]];
+    for (int32_t f = 0; f < o.asset.faceCount; ++f) ++histogram[o.asset.faceFlags[size_t(f)]];
     j.key(in, "face_flags_histogram");
     auto it = histogram.begin();
     j.list(histogram.size(), [&](size_t) {
@@ -159,49 +159,49 @@ void object(Json& j, const Object& o) {
     });
     j.raw(",\n");
     j.key(in, "face_normals");
-    j.list(size_t(o.faceCount), [&](size_t f) { j.vec3(o.faceNormals[f]); });
+    j.list(size_t(o.asset.faceCount), [&](size_t f) { j.vec3(o.asset.faceNormals[f]); });
     j.raw(",\n");
     j.key(in, "vertex_normals");
-    j.list(size_t(o.vertexCount), [&](size_t i) { j.vec3(o.vertexNormals[i]); });
+    j.list(size_t(o.asset.vertexCount), [&](size_t i) { j.vec3(o.asset.vertexNormals[i]); });
     j.raw(",\n");
     j.key(in, "bounding_box");
-    if (o.hasBounds) {
+    if (o.asset.hasBounds) {
         j.raw("{\"min\": ");
-        j.vec3(o.boundingCorners[0]);
+        j.vec3(o.asset.boundingCorners[0]);
         j.raw(", \"max\": ");
-        j.vec3(o.boundingCorners[7]);
+        j.vec3(o.asset.boundingCorners[7]);
         j.raw("}");
     } else {
         j.raw("null");
     }
     j.raw(",\n");
     j.key(in, "bounding_corners");
-    if (o.hasBounds) j.list(8, [&](size_t i) { j.vec3(o.boundingCorners[i]); });
+    if (o.asset.hasBounds) j.list(8, [&](size_t i) { j.vec3(o.asset.boundingCorners[i]); });
     else j.raw("null");
     j.raw(",\n");
     j.key(in, "pivot");
-    j.vec3(o.pivot);
+    j.vec3(o.asset.pivot);
     j.raw(",\n");
     j.key(in, "mesh_matrix");
-    j.floats(o.meshMatrix.m, 16);
+    j.floats(o.asset.meshMatrix.m, 16);
     j.raw(",\n");
     j.key(in, "mesh_matrix_inverse");
-    j.floats(o.meshMatrixInverse.m, 16);
+    j.floats(o.asset.meshMatrixInverse.m, 16);
     j.raw(",\n");
     j.key(in, "parent_id");
-    j.integer(o.parentId);
+    j.integer(o.asset.parentId);
     j.raw(",\n");
     j.key(in, "parent_name");
-    j.string(o.parentName);
+    j.string(o.asset.parentName);
     j.raw(",\n");
     j.key(in, "position_track");
-    track(j, o.positionTrack);
+    track(j, o.asset.positionTrack);
     j.raw(",\n");
     j.key(in, "scale_track");
-    track(j, o.scaleTrack);
+    track(j, o.asset.scaleTrack);
     j.raw(",\n");
     j.key(in, "rotation_track");
-    rotationTrack(j, o.rotationTrack);
+    rotationTrack(j, o.asset.rotationTrack);
     j.raw("\n    }");
 }
 

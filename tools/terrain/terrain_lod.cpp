@@ -68,8 +68,8 @@ std::string terrainLodJson(LodTerrain t, const Scene& scene, const TerrainView& 
     out += "  \"leaves\": " + std::to_string(r.leaves) + ",\n";
     out += "  \"refined\": " + std::to_string(r.refined) + ",\n";
     out += "  \"culled\": " + std::to_string(r.culled) + ",\n";
-    out += "  \"vertices\": " + std::to_string(mesh.vertexCount) + ",\n";
-    out += "  \"faces\": " + std::to_string(mesh.faceCount) + ",\n";
+    out += "  \"vertices\": " + std::to_string(mesh.asset.vertexCount) + ",\n";
+    out += "  \"faces\": " + std::to_string(mesh.asset.faceCount) + ",\n";
     out += "  \"tJunctions\": " + std::to_string(countTerrainTJunctions(mesh, t.width, t.height)) + ",\n";
     out += "  \"instances\": [";
     for (int32_t i = 0; i < t.instanceCount; ++i) {
@@ -78,7 +78,7 @@ std::string terrainLodJson(LodTerrain t, const Scene& scene, const TerrainView& 
         const bool drawn = in.object >= 0 && size_t(in.object) + 1 < scene.objects.size();
         out += i ? ",\n    " : "\n    ";
         out += "{\"object\": " + std::to_string(in.object) +
-               ", \"name\": " + (drawn ? text(scene.objects[size_t(in.object)].name) : "null") +
+               ", \"name\": " + (drawn ? text(scene.objects[size_t(in.object)].asset.name) : "null") +
                ", \"angle\": " + number(in.angle) + ", \"position\": " + vec(in.position) + "}";
     }
     out += t.instanceCount ? "\n  ]\n}\n" : "]\n}\n";
