@@ -1,8 +1,9 @@
 // Fuzz target: the 3DS loader on arbitrary bytes, then every array read within the
 // counts the records give, so that a count larger than its array shows as an
 // overrun; the loader's promises (corners below the vertex count, at most eight
-// lights, no NaN in a mesh matrix) and the hashed shared-position normals against
-// the quadratic ones on small meshes.
+// lights, no NaN in a mesh matrix, no more elements than the file has bytes for, one
+// warning line per kind of loss) and the hashed shared-position normals against the
+// quadratic ones on small meshes.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +23,12 @@ void check(bool ok) {
 
 void touch(const Vec3& v) { Sink = v.x + v.y + v.z; }
 
-void touchTrack(const KeyTrack& t) {
+// Bytes the file must hold for the elements the scene has, each read once: the
+// fixed parts of vertices, faces, texture coordinates, cameras, lights and keys.
+size_t bytesRead = 0;
+
+void touchTrack(const KeyTrack& t, size_t keyBytes) {
+    bytesRead += size_t(t.count) * keyBytes;
     check(t.count >= 0 && t.count <= t.capacity && size_t(t.capacity) == t.keys.size());
     for (int32_t i = 0; i < t.count; ++i) {
         touch(t.keys[size_t(i)].value);
@@ -53,9 +59,11 @@ void touchObject(const Object& o) {
     }
     for (int i = 0; i < 16; ++i) check(!std::isnan(o.meshMatrix.m[i]) && !std::isnan(o.meshMatrixInverse.m[i]));
     for (const Vec3& c : o.boundingCorners) touch(c);
-    touchTrack(o.positionTrack);
-    touchTrack(o.scaleTrack);
+    bytesRead += size_t(o.vertexCount) * 12 + size_t(o.faceCount) * 8 + size_t(o.texCoordCount) * 8;
+    touchTrack(o.positionTrack, 18);
+    touchTrack(o.scaleTrack, 18);
     const RotationTrack& r = o.rotationTrack;
+    bytesRead += size_t(r.count) * 22;
     check(r.count >= 0 && r.count <= r.capacity && size_t(r.capacity) == r.keys.size());
     for (int32_t i = 0; i < r.count; ++i) Sink = r.keys[size_t(i)].q.w + r.keys[size_t(i)].inControl.x;
 
@@ -74,17 +82,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Scene scene;
     const Load3dsResult r = load3dsBytes(data, size, scene);
     check(r.ok == r.error.empty());
+    check(r.warnings.size() <= 10);
+    for (const std::string& w : r.warnings) check(!w.empty());
+    check(load3dsMessage("f", r).empty() == (r.ok && r.warnings.empty()));
+    bytesRead = 0;
     check(scene.lights.size() <= size_t(MaxSceneLights));
     for (const Object& o : scene.objects) touchObject(o);
     for (const Camera& c : scene.cameras) {
-        touchTrack(c.positionTrack);
-        touchTrack(c.targetTrack);
-        touchTrack(c.rollTrack);
-        touchTrack(c.fovTrack);
+        bytesRead += 32;
+        touchTrack(c.positionTrack, 18);
+        touchTrack(c.targetTrack, 18);
+        touchTrack(c.rollTrack, 10);
+        touchTrack(c.fovTrack, 10);
     }
     for (const Light& l : scene.lights) {
+        bytesRead += 12;
         touch(l.position);
-        touchTrack(l.positionTrack);
+        touchTrack(l.positionTrack, 18);
     }
+    check(bytesRead <= size);
     return 0;
 }
