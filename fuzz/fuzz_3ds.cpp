@@ -23,6 +23,16 @@ void check(bool ok) {
 
 void touch(const Vec3& v) { Sink = v.x + v.y + v.z; }
 
+// The same bits, or NaN both: a compiler may take either operand's NaN payload for a
+// sum, so NaNs from NaN coordinates need not match bit for bit.
+bool sameBits(float a, float b) {
+    uint32_t x, y;
+    std::memcpy(&x, &a, 4);
+    std::memcpy(&y, &b, 4);
+    return x == y || (a != a && b != b);
+}
+bool sameBits(const Vec3& a, const Vec3& b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z); }
+
 // Bytes the file must hold for the elements the scene has, each read once: the
 // fixed parts of vertices, faces, texture coordinates, cameras, lights and keys.
 size_t bytesRead = 0;
@@ -72,7 +82,7 @@ void touchObject(const Object& o) {
         std::vector<Vec3> faceNormals(size_t(o.faceCount)), sums(size_t(o.vertexCount));
         faceNormalPass(o.vertices, o.faces, faceNormals, sums);
         sharedPositionNormalsReference(o.vertices, sums);
-        check(sums.empty() || std::memcmp(sums.data(), o.vertexNormals.data(), sums.size() * sizeof(Vec3)) == 0);
+        for (size_t i = 0; i < sums.size(); ++i) check(sameBits(sums[i], o.vertexNormals[i]));
     }
 }
 
