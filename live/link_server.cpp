@@ -89,18 +89,10 @@ bool handle(LinkServer& link, EditorConnection& e, uint32_t type, const uint8_t*
             link.held = false;
             return reply(e, LiveReply::Ok, "running");
         case LiveRequest::Push: {
-            if (length == 0) return refuse(e, "an empty script was pushed");
             // The player keeps playing what it has unless the new script is whole:
             // checked here, with the format's one reader, so the editor hears why.
-            RawScript raw;
-            const RawReadResult read = readRawScript(payload, length, raw);
-            if (!read.complete)
-                return refuse(e, "not a complete timeline script: it ends at byte " + std::to_string(read.bytesUsed) +
-                                     " of " + std::to_string(length) + " inside an item; the player keeps its script");
-            // A script fills its message exactly; bytes after it mean this is not one.
-            if (read.bytesUsed != length)
-                return refuse(e, "not a timeline script: " + std::to_string(length - read.bytesUsed) +
-                                     " bytes follow its end; the player keeps its script");
+            const std::string problem = wholeScriptProblem(payload, length);
+            if (!problem.empty()) return refuse(e, "the pushed data: " + problem + "; the player keeps its script");
             link.pending.assign(payload, payload + length);
             link.scriptPending = true;
             link.pushes += 1;

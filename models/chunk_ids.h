@@ -25,6 +25,7 @@ constexpr uint16_t ColourFloat = 0x0010;
 constexpr uint16_t ColourBytes = 0x0011;
 constexpr uint16_t LinearColourBytes = 0x0012;
 constexpr uint16_t LinearColourFloat = 0x0013;
+constexpr size_t ColourFloatBytes = 12;
 
 // Named object: zero-terminated name, then sub-chunks with ids in ObjectPartFirst..Last.
 constexpr uint16_t NamedObject = 0x4000;

@@ -1,5 +1,5 @@
 // Track chunks: a header, then keys of varying size (a float for each spline flag
-// set), read while whole keys are there.
+// set), read while whole keys are there within the chunk.
 #include "models/key_tracks.h"
 
 #include <algorithm>
@@ -17,12 +17,27 @@ struct FileKey {
     float value[4] = {};
 };
 
-// The keys of a track chunk with `values` floats each, as many as are whole before
-// the end of the file (at most the count the header gives).
-std::vector<FileKey> readKeys(const LoadState& s, const Chunk& c, int values) {
-    ByteReader r = readerAt(s, size_t(c.dataStart()));
+const char* trackName(uint16_t id) {
+    switch (id) {
+    case chunk3ds::PositionTrack: return "position track";
+    case chunk3ds::RotationTrack: return "rotation track";
+    case chunk3ds::ScaleTrack: return "scale track";
+    case chunk3ds::FovTrack: return "field-of-view track";
+    case chunk3ds::RollTrack: return "roll track";
+    default: return "track";
+    }
+}
+
+// The keys of a track chunk with `values` floats each, as many as are whole within
+// the chunk (at most the count the header gives).
+std::vector<FileKey> readKeys(LoadState& s, const Chunk& c, const std::string& whose, int values) {
+    ByteReader r = chunkReader(s, c);
     std::vector<FileKey> keys;
-    if (r.left() < chunk3ds::TrackHeaderBytes) return keys;
+    if (r.left() < chunk3ds::TrackHeaderBytes) {
+        noteShortRecord(s, "the " + std::string(trackName(c.id)) + " of " + whose, c, chunk3ds::TrackHeaderBytes,
+                        r.left());
+        return keys;
+    }
     r.skip(10);  // track flags and 8 bytes nobody reads
     const uint32_t count = r.u32();
     const size_t valueBytes = size_t(values) * 4;
@@ -42,6 +57,11 @@ std::vector<FileKey> readKeys(const LoadState& s, const Chunk& c, int values) {
         for (int v = 0; v < values; ++v) k.value[v] = r.f32();
         keys.push_back(k);
     }
+    if (keys.size() < count)
+        noteLoss(s, Loss::CountPastChunk,
+                 whose + ": the " + trackName(c.id) + " (chunk " + chunkPlace(c.id, c.start) + ") counts " +
+                     std::to_string(count) + " keys but holds " + counted(keys.size(), "whole one", "whole ones") +
+                     "; those are read");
     return keys;
 }
 
@@ -55,12 +75,16 @@ void fillTrack(const std::vector<FileKey>& keys, bool scalar, KeyTrack& track) {
 
 }  // namespace
 
-void readVectorTrack(const LoadState& s, const Chunk& c, KeyTrack& track) { fillTrack(readKeys(s, c, 3), false, track); }
+void readVectorTrack(LoadState& s, const Chunk& c, const std::string& whose, KeyTrack& track) {
+    fillTrack(readKeys(s, c, whose, 3), false, track);
+}
 
-void readScalarTrack(const LoadState& s, const Chunk& c, KeyTrack& track) { fillTrack(readKeys(s, c, 1), true, track); }
+void readScalarTrack(LoadState& s, const Chunk& c, const std::string& whose, KeyTrack& track) {
+    fillTrack(readKeys(s, c, whose, 1), true, track);
+}
 
-void readRotationTrack(const LoadState& s, const Chunk& c, RotationTrack& track) {
-    const std::vector<FileKey> keys = readKeys(s, c, 4);
+void readRotationTrack(LoadState& s, const Chunk& c, const std::string& whose, RotationTrack& track) {
+    const std::vector<FileKey> keys = readKeys(s, c, whose, 4);
     rotationTrackInit(track, int32_t(keys.size()));
     Quaternion q;
     for (const FileKey& k : keys) {

@@ -1,5 +1,5 @@
-// Triangle mesh chunks: the arrays are sized by what the file really holds, so a
-// count larger than the data keeps the whole elements up to the end of the file.
+// Triangle mesh chunks: every list is read within its own chunk, so a count larger
+// than the chunk keeps the whole elements the chunk holds, and the loss is recorded.
 #include "models/mesh.h"
 
 #include <algorithm>
@@ -9,8 +9,35 @@
 
 namespace {
 
-// How many elements of `bytes` each a count promises and the reader really holds.
-size_t wholeElements(const ByteReader& r, size_t count, size_t bytes) { return std::min(count, r.left() / bytes); }
+// What one mesh chunk's reading needs: the load, the object and its name for messages.
+struct MeshRead {
+    LoadState& s;
+    Object& o;
+    bool verticesRead = false;
+    bool facesRead = false;
+
+    std::string whose() const { return "object " + quotedName(o.asset.name); }
+};
+
+// How many elements of `bytes` each the count promises and the chunk really holds;
+// a shortfall is recorded.
+size_t wholeElements(MeshRead& m, const Chunk& c, const ByteReader& r, size_t count, size_t bytes, const char* list,
+                     const char* elements) {
+    const size_t held = r.left() / bytes;
+    if (count <= held) return count;
+    noteLoss(m.s, Loss::CountPastChunk,
+             m.whose() + ": the " + list + " (chunk " + chunkPlace(c.id, c.start) + ") counts " +
+                 std::to_string(count) + " " + elements + " but holds " + std::to_string(held) + "; those are read");
+    return held;
+}
+
+// A second list of one kind in a mesh replaces the first, which is then lost.
+void noteReplaced(MeshRead& m, const Chunk& c, bool& seen, const char* list) {
+    if (seen)
+        noteLoss(m.s, Loss::ListReplaced,
+                 m.whose() + ": a second " + list + " (chunk " + chunkPlace(c.id, c.start) + ") replaces the first");
+    seen = true;
+}
 
 Vec3 readVec3(ByteReader& r) {
     Vec3 v;
@@ -20,8 +47,11 @@ Vec3 readVec3(ByteReader& r) {
     return v;
 }
 
-void readVertices(ByteReader r, Object& o) {
-    const size_t n = wholeElements(r, r.u16(), chunk3ds::VertexBytes);
+void readVertices(MeshRead& m, const Chunk& c) {
+    noteReplaced(m, c, m.verticesRead, "vertex list");
+    ByteReader r = chunkReader(m.s, c);
+    Object& o = m.o;
+    const size_t n = wholeElements(m, c, r, r.u16(), chunk3ds::VertexBytes, "vertex list", "vertices");
     o.asset.vertexCount = int32_t(n);
     o.asset.vertices.resize(n);
     for (Vec3& v : o.asset.vertices) v = readVec3(r);
@@ -32,8 +62,11 @@ void readVertices(ByteReader r, Object& o) {
     o.asset.vertexNormals.assign(n, Vec3{});
 }
 
-void readFaces(ByteReader r, Object& o) {
-    const size_t n = wholeElements(r, r.u16(), chunk3ds::FaceBytes);
+void readFaces(MeshRead& m, const Chunk& c) {
+    noteReplaced(m, c, m.facesRead, "face list");
+    ByteReader r = chunkReader(m.s, c);
+    Object& o = m.o;
+    const size_t n = wholeElements(m, c, r, r.u16(), chunk3ds::FaceBytes, "face list", "faces");
     o.asset.faceCount = int32_t(n);
     o.asset.faces.resize(3 * n);
     o.asset.faceFlags.resize(n);
@@ -46,8 +79,19 @@ void readFaces(ByteReader r, Object& o) {
 
 // (u, -v) from vertex 0 up; entries beyond the vertices, or before any vertex list,
 // have nothing to belong to and are ignored.
-void readTexCoords(ByteReader r, Object& o) {
-    const size_t n = std::min(wholeElements(r, r.u16(), chunk3ds::TexCoordBytes), size_t(o.asset.vertexCount));
+void readTexCoords(MeshRead& m, const Chunk& c) {
+    ByteReader r = chunkReader(m.s, c);
+    Object& o = m.o;
+    const size_t whole = wholeElements(m, c, r, r.u16(), chunk3ds::TexCoordBytes, "texture coordinate list", "entries");
+    const size_t n = std::min(whole, size_t(o.asset.vertexCount));
+    if (n < whole) {
+        const std::string list = m.whose() + ": the texture coordinate list (chunk " + chunkPlace(c.id, c.start) + ")";
+        noteLoss(m.s, Loss::TexCoordsIgnored,
+                 m.verticesRead ? list + " has " + counted(whole - n, "more entry", "more entries") + " than its " +
+                                      counted(size_t(o.asset.vertexCount), "vertex", "vertices") + "; ignored"
+                                : list + " comes before any vertex list; its " +
+                                      counted(whole, "entry is", "entries are") + " ignored");
+    }
     for (size_t i = 0; i < n; ++i) {
         o.asset.texCoords[2 * i] = r.f32();
         o.asset.texCoords[2 * i + 1] = -r.f32();
@@ -55,8 +99,11 @@ void readTexCoords(ByteReader r, Object& o) {
     o.asset.texCoordCount = int32_t(n);
 }
 
-void readLocalAxes(ByteReader r, Object& o) {
-    if (r.left() < chunk3ds::LocalAxesBytes) return;
+void readLocalAxes(MeshRead& m, const Chunk& c) {
+    ByteReader r = chunkReader(m.s, c);
+    if (r.left() < chunk3ds::LocalAxesBytes)
+        return noteShortRecord(m.s, "the local axes of " + m.whose(), c, chunk3ds::LocalAxesBytes, r.left());
+    Object& o = m.o;
     const Vec3 xAxis = readVec3(r), yAxis = readVec3(r), zAxis = readVec3(r), origin = readVec3(r);
     o.asset.pivot = {-origin.x, -origin.y, -origin.z};
     o.asset.meshMatrix = rowScaledInverse(axesMatrix(xAxis, yAxis, zAxis));
@@ -84,25 +131,31 @@ int32_t dropFacesOutsideVertices(Object& o) {
 
 void readMesh(LoadState& s, const Chunk& mesh, const std::string& name) {
     std::vector<Object>& objects = s.scene->objects;
+    nameRecord(s.objectNames, int32_t(objects.size()), name);
     objects.emplace_back();
     Object& o = objects.back();
     o.asset.name = name;
+    MeshRead m{s, o};
     // The parts follow the mesh header up to the first chunk that is not one.
-    ChunkWalk w = walkToEnd(s, mesh.dataStart());
+    ChunkWalk w = walkInside(mesh);
     Chunk c;
     while (nextChunk(s, w, c, chunk3ds::MeshPartFirst, chunk3ds::MeshPartLast)) {
-        ByteReader r = readerAt(s, size_t(c.dataStart()));
         switch (c.id) {
-        case chunk3ds::Vertices: readVertices(r, o); break;
-        case chunk3ds::Faces: readFaces(r, o); break;
-        case chunk3ds::TexCoords: readTexCoords(r, o); break;
-        case chunk3ds::LocalAxes: readLocalAxes(r, o); break;
+        case chunk3ds::Vertices: readVertices(m, c); break;
+        case chunk3ds::Faces: readFaces(m, c); break;
+        case chunk3ds::TexCoords: readTexCoords(m, c); break;
+        case chunk3ds::LocalAxes: readLocalAxes(m, c); break;
         default: break;
         }
     }
+    notePartsStopped(s, w, "the mesh of " + m.whose(), "a mesh part");
     // Faces read before a later vertex list may point past it: drop those here, when
     // both are final.
-    dropFacesOutsideVertices(o);
+    if (const int32_t dropped = dropFacesOutsideVertices(o))
+        noteLoss(s, Loss::FacesDropped,
+                 m.whose() + ": " + counted(size_t(dropped), "face names", "faces name") +
+                     " vertices it does not have (it has " + std::to_string(o.asset.vertexCount) + "; mesh chunk " +
+                     chunkPlace(mesh.id, mesh.start) + "), dropped");
     computeObjectNormals(o);
     computeObjectBounds(o);
 }

@@ -1,5 +1,6 @@
 // Loading stage 2 in the player: the scene sections with the real model loader and GL.
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "models/load3ds.h"
@@ -11,9 +12,11 @@
 
 namespace {
 
+// A model several scenes load is reported the first time only.
 void loadModel(const std::string& file, Scene& scene) {
-    Load3dsResult result = load3ds(file.c_str(), scene);
-    if (!result.ok) std::fprintf(stderr, "model \"%s\": %s\n", file.c_str(), result.error.c_str());
+    static std::set<std::string> reported;
+    const std::string message = load3dsMessage(file, load3ds(file.c_str(), scene));
+    if (!message.empty() && reported.insert(file).second) std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 GLuint toonRamp(float r, float g, float b) { return GLuint(makeToonRamp(r, g, b)); }

@@ -11,6 +11,9 @@ constexpr size_t MinLineBytes = 2;
 constexpr size_t MinTrackBytes = MinLineBytes + 4 + 3 * 8 + 1 + 2 + 8 + 1 + 1;
 constexpr size_t MarkerBytes = 8;
 constexpr size_t KeyBytes = 16;
+// No editor writes a script anywhere near this size: a count whose items would pass
+// it was read from bytes that are not a script, not from a script cut short.
+constexpr uint64_t LargestScriptBytes = uint64_t(1) << 31;
 
 void putLine(ByteWriter& w, const std::string& s) {
     w.bytes(s.data(), s.size());
@@ -22,6 +25,7 @@ void putLine(ByteWriter& w, const std::string& s) {
 struct Walk {
     ByteReader r;
     bool oddLineEnd = false;
+    std::string countPastData;
     std::string line() { return readRawLine(r, oddLineEnd); }
 };
 
@@ -90,6 +94,8 @@ bool readScript(Walk& w, RawScript& s, bool& headerRead) {
     headerRead = r.ok();
     int32_t markerCount = r.i32();
     if (!r.ok()) return false;
+    if (markerCount > 0 && uint64_t(markerCount) * MarkerBytes > LargestScriptBytes)
+        w.countPastData = std::to_string(markerCount) + " markers";
     if (markerCount > 0) {
         s.markers.reserve(std::min(size_t(markerCount), r.left() / MarkerBytes));
         for (int32_t i = 0; i < markerCount; ++i) {
@@ -101,6 +107,8 @@ bool readScript(Walk& w, RawScript& s, bool& headerRead) {
     s.extra3 = r.i32();
     int32_t trackCount = r.i32();
     if (!r.ok()) return false;
+    if (trackCount > 0 && uint64_t(trackCount) * MinTrackBytes > LargestScriptBytes)
+        w.countPastData = std::to_string(trackCount) + " tracks";
     if (trackCount > 0) {
         s.tracks.reserve(std::min(size_t(trackCount), r.left() / MinTrackBytes));
         for (int32_t i = 0; i < trackCount; ++i) {
@@ -191,11 +199,42 @@ std::string readRawLine(ByteReader& r, bool& oddLineEnd) {
 }
 
 RawReadResult readRawScript(const uint8_t* data, size_t size, RawScript& s) {
-    Walk w{ByteReader{data, data ? size : 0}};
+    Walk w;
+    w.r = ByteReader{data, data ? size : 0};
     s = RawScript{};
     RawReadResult result;
     result.complete = readScript(w, s, result.headerRead);
     result.bytesUsed = w.r.pos;
     result.oddLineEnd = w.oddLineEnd;
+    result.countPastData = w.countPastData;
     return result;
+}
+
+namespace {
+
+std::string counted(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string wholeScriptProblem(const uint8_t* data, size_t size) {
+    const std::string bytes = counted(size, "byte", "bytes");
+    if (size == 0) return "it is empty: no bytes, so no timeline script";
+    RawScript s;
+    const RawReadResult r = readRawScript(data, size, s);
+    if (!r.headerRead)
+        return "it is not a timeline script: its " + bytes +
+               " do not begin with a script's header (note lines ending in CR LF, the start and end times, the title)";
+    if (!r.countPastData.empty())
+        return "it is not a timeline script: its header counts " + r.countPastData +
+               ", which would take more than 2 GiB; it holds " + bytes;
+    if (!r.complete)
+        return "script cut short: its " + bytes + " end inside an item, after " +
+               counted(s.markers.size(), "whole marker", "whole markers") + " and " +
+               counted(s.tracks.size(), "whole track", "whole tracks");
+    if (r.bytesUsed != size)
+        return "it is not a timeline script: " + counted(size - r.bytesUsed, "byte follows", "bytes follow") +
+               " the script's end";
+    return {};
 }

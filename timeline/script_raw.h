@@ -69,12 +69,21 @@ struct RawReadResult {
     size_t bytesUsed = 0;     // where reading stopped (the end of the data when cut short)
     bool headerRead = false;  // the header items up to the title were whole
     bool oddLineEnd = false;  // a carriage return was followed by something other than a line feed
+    // A marker or track count too large for any script (its items would take more
+    // than 2 GiB), in words ("400000000 markers"): bytes that are no script rather
+    // than a script cut short.
+    std::string countPastData;
 };
 
 // Reads the stored layout without upper-casing or shortening lines; a script cut
 // short keeps the header as far as it was read (a line cut inside keeps its start)
 // and the markers and tracks that were complete.
 RawReadResult readRawScript(const uint8_t* data, size_t size, RawScript& s);
+
+// What keeps `size` bytes offered as one whole script (a push over the live link)
+// from being one, in words for whoever offered them: empty data, bytes that are no
+// timeline script, a script cut short, bytes after its end. Empty when they are one.
+std::string wholeScriptProblem(const uint8_t* data, size_t size);
 
 // One line as stored: the bytes up to a carriage return; the byte after it is
 // skipped (oddLineEnd is set when it is not a line feed, or missing). A line that

@@ -591,7 +591,8 @@ TEST_F(Check, FindingsTable) {
          "",
          {{"M/ROOM.3DS", model({"BOX"}, {"OMNI"}, {})},
           {"M/JUNK.3DS", bytesOf("not a model")},
-          // Cut inside the last object's mesh chunk: LAMP never becomes an object.
+          // Cut inside the last object's mesh chunk: LAMP never becomes an object, and
+          // the check says the file is cut.
           {"M/CUT.3DS", [] {
                Bytes b = model({"BOX", "LAMP"}, {}, {});
                b.resize(b.size() - 3);
@@ -619,6 +620,9 @@ TEST_F(Check, FindingsTable) {
           {"warning", "scr\\scriptqr.ini:26", "value 2 (texture mode): \"ADD\" is not one of MODULATE, REPLACE"},
           {"warning", "scr\\scriptqr.ini:28", "CURRENTLIGHT \"SPOT\" matches no light"},
           {"warning", "scr\\scriptqr.ini:29", "SIZE needs at least 1 value, has 0"},
+          {"warning", "scr\\scriptqr.ini:31",
+           "model \"M\\CUT.3DS\" is damaged: the file is cut short: chunk 0x4D4D at offset 0 claims 45 bytes, 3 more "
+           "than the file holds"},
           {"warning", "scr\\scriptqr.ini:34", "CURRENTOBJ \"LAMP\" matches no object of scene \"M\\CUT.3DS\""}}},
         // Terrain lines as the player builds them: refused sides leave an empty scene
         // and no terrain; detail level and opacity are held; bytes hold 255 objects.
@@ -660,7 +664,9 @@ TEST_F(Check, FindingsTable) {
          "[OBJS]\n"
          "CURRENTOBJ=L\n"
          "BUMPMAP=FLAT,FLAT,PIC\\GREY.PKI\n"
-         "BUMPMAP=FLAT,FLAT,PIC\\WIDE.PKI\n",
+         "BUMPMAP=FLAT,FLAT,PIC\\WIDE.PKI\n"
+         "[3DS]\n"
+         "SCENENAME=M\\REPEATED.3DS\n",
          "",
          {{"M/BROKEN.3DS", [] {
                Bytes editor = namedObject("BOX", 0x4100, 0);
@@ -668,13 +674,21 @@ TEST_F(Check, FindingsTable) {
                return chunk(0x4D4D, chunk(0x3D3D, editor));
            }()},
           {"M/LIGHTS.3DS", model({"L0"}, {"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L9"}, {})},
+          // One light after 20 empty editor chunks is one light, not one per editor.
+          {"M/REPEATED.3DS", [] {
+               Bytes editors;
+               for (int i = 0; i < 20; ++i) append(editors, chunk(0x3D3D, {}));
+               append(editors, namedObject("ONE", 0x4600, 12));
+               return chunk(0x4D4D, editors);
+           }()},
           // A grey bump picture is fine; one 24 pixels wide cannot be animated.
           {"PIC/GREY.PKI", picture(16, 16, true)},
           {"PIC/WIDE.PKI", picture(24, 16, false)}},
          {{"error", "scr\\scriptqr.ini:6",
            "model \"M\\BROKEN.3DS\": chunk 0x4000 at offset 28 has length 2, less than its 6-byte header; the scene "
            "keeps what was read before it"},
-          {"warning", "scr\\scriptqr.ini:10", "model \"M\\LIGHTS.3DS\" has 8 lights, the most a scene keeps"},
+          {"warning", "scr\\scriptqr.ini:10",
+           "model \"M\\LIGHTS.3DS\" is damaged: the file holds 9 lights; a scene keeps the first 8 and ignores the rest"},
           {"warning", "scr\\scriptqr.ini:14", "bump picture \"PIC\\WIDE.PKI\" is 24x16; sides that are not powers of two"}}},
         {"timeline names and values",
          "PARAM=GRID,FLAT,MODULATE,1,1,4,4\n[MOVELISTS]\nPARAM=FX,FLAT,64,64\n",

@@ -162,9 +162,9 @@ TEST_F(LiveSocket, BadMessagesAreDroppedWithAMessageAndTheLinkGoesOn) {
         {"unknown type", wireMessage(99, std::string("abc")), Outcome::RefusedStaysOpen, "unknown request type 99"},
         {"short goto", wireMessage(ReqGoto, std::string("abc")), Outcome::RefusedStaysOpen, "4-byte position"},
         {"negative goto", wireMessage(ReqGoto, int32Payload(-5)), Outcome::RefusedStaysOpen, "is negative"},
-        {"empty push", wireMessage(ReqPush, std::vector<uint8_t>{}), Outcome::RefusedStaysOpen, "empty script"},
+        {"empty push", wireMessage(ReqPush, std::vector<uint8_t>{}), Outcome::RefusedStaysOpen, "it is empty"},
         {"garbage push", wireMessage(ReqPush, garbage), Outcome::RefusedStaysOpen, "not a timeline script"},
-        {"half a script", wireMessage(ReqPush, halfScript), Outcome::RefusedStaysOpen, "the player keeps its script"},
+        {"half a script", wireMessage(ReqPush, halfScript), Outcome::RefusedStaysOpen, "script cut short"},
         {"status with payload", wireMessage(ReqStatus, std::string("zz")), Outcome::RefusedStaysOpen, "no payload"},
         {"cut short by the editor", cutShort, Outcome::NoAnswer, "in the middle of a message"},
     };

@@ -101,6 +101,12 @@ TEST_F(LiveTool, PushesScriptsAndSourceAndRefusesBrokenOnes) {
     cut.resize(cut.size() - 5);
     writeFile(dir / "cut.sqp", cut);
     writeFile(dir / "bad.tls", "title \"X\"\nstart zero\n");
+    // Pushed by mistake: an empty file, random bytes, a source of nothing but a comment.
+    writeFile(dir / "empty.sqp", std::vector<uint8_t>{});
+    std::vector<uint8_t> noise(300);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 2654435761u >> 13 & 0xFE);  // even: never CR
+    writeFile(dir / "noise.sqp", noise);
+    writeFile(dir / "comment.tls", "# nothing yet\n");
     struct Case {
         std::string file;
         int status;
@@ -110,6 +116,9 @@ TEST_F(LiveTool, PushesScriptsAndSourceAndRefusesBrokenOnes) {
         {"a.tls", 0, "FROM SOURCE"},
         {"b.SQP", 0, "FROM BINARY"},
         {"cut.sqp", 1, "cut short"},
+        {"empty.sqp", 1, "empty.sqp: it is empty: no bytes, so no timeline script; not pushed"},
+        {"noise.sqp", 1, "noise.sqp: it is not a timeline script: its 300 bytes do not begin with a script's header"},
+        {"comment.tls", 1, "comment.tls: the source is empty"},
         {"bad.tls", 1, "bad.tls:2"},
         {"missing.tls", 1, "cannot read"},
     };

@@ -231,10 +231,11 @@ struct ToolRun {
     std::string out;
 };
 
-// gltolv-tool 3ds with these words; standard output only.
-ToolRun tool3ds(const std::string& args) {
+// gltolv-tool 3ds with these words; standard output only, or standard error only.
+ToolRun tool3ds(const std::string& args, bool errors = false) {
     ToolRun r;
-    r.status = runCommand("{ " + std::string(GLTOLV_TOOL) + " 3ds " + args + " 2>/dev/null; }", &r.out);
+    const std::string redirect = errors ? " 2>&1 >/dev/null" : " 2>/dev/null";
+    r.status = runCommand("{ " + std::string(GLTOLV_TOOL) + " 3ds " + args + redirect + "; }", &r.out);
     return r;
 }
 
@@ -271,6 +272,8 @@ TEST(DumpTool, PrintsTheLoadedSceneFieldByField) {
     ASSERT_EQ(r.status, 0);
     Value v;
     ASSERT_TRUE(parseJson(r.out, v)) << r.out;
+    EXPECT_EQ(v["warnings"].kind, Value::Array);
+    EXPECT_TRUE(v["warnings"].items.empty());
 
     // What the fixture holds.
     EXPECT_EQ(v["object_count"].n, 2);
@@ -356,4 +359,32 @@ TEST(DumpTool, RefusedAndMissingFiles) {
     EXPECT_EQ(tool3ds("dump").status, 2);
     EXPECT_EQ(tool3ds("dump a b").status, 2);
     EXPECT_EQ(tool3ds("print x.3ds").status, 2);
+}
+
+TEST(DumpTool, DamagedFilesListWhatWasLeftOutAndExit1) {
+    if (!std::filesystem::exists(GLTOLV_TOOL)) GTEST_SKIP() << "build gltolv-tool first";
+    // 300 empty editor chunks before a mesh whose vertex list counts 9 and holds 3, one
+    // of its faces naming a vertex it does not have: one object, two losses.
+    Bytes editors;
+    for (int i = 0; i < 300; ++i) editors = cat({editors, chunk(ck::Editor)});
+    const Bytes file = chunk(ck::Main, {editors, mesh("A", {chunk(ck::Vertices, {u16(9), floats({0, 0, 0, 1, 0, 0, 0, 1, 0})}),
+                                                            faces({{0, 1, 2, 0}, {0, 1, 5, 0}})})});
+    const std::string path = writeFixture("damaged.3ds", file);
+    ToolRun r = tool3ds("dump " + path);
+    EXPECT_EQ(r.status, 1);
+    Value v;
+    ASSERT_TRUE(parseJson(r.out, v)) << r.out;
+    EXPECT_EQ(v["object_count"].n, 1);
+    EXPECT_EQ(v["objects"][0]["vertex_count"].n, 3);
+    EXPECT_EQ(v["objects"][0]["face_count"].n, 1);
+    ASSERT_EQ(v["warnings"].items.size(), 2u) << r.out;
+    EXPECT_NE(v["warnings"][0].s.find("the vertex list (chunk 0x4110 at offset 1820) counts 9 vertices but holds 3"),
+              std::string::npos)
+        << v["warnings"][0].s;
+    EXPECT_NE(v["warnings"][1].s.find("1 face names vertices it does not have"), std::string::npos) << v["warnings"][1].s;
+
+    // Standard error: one message naming the file, holding both.
+    r = tool3ds("dump " + path, true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "3ds: model \"" + path + "\": " + v["warnings"][0].s + "; " + v["warnings"][1].s + "\n");
 }

@@ -1,5 +1,5 @@
-// The file's chunk structure: the main chunk, the editor scan that runs on to the end
-// of the file, lengths that lie, names, lights, cameras and the ambient colour.
+// The file's chunk structure: the main chunk, the editor data that runs on past the
+// editor chunk, lengths that lie, names, lights, cameras and the ambient colour.
 #include <gtest/gtest.h>
 
 #include "chunk_builder.h"
@@ -41,11 +41,11 @@ TEST(FileStructure, OnlyAMainChunkMakesAModel) {
     EXPECT_EQ(objectNames(loadAccepted(model)), std::vector<std::string>{"A"});
 }
 
-TEST(FileStructure, TheEditorScanRunsToTheEndOfTheFile) {
+TEST(FileStructure, AfterTheFirstEditorTheMainLevelIsEditorData) {
     // Main: [keyframer before the editor] [editor: A] [B outside the editor] [keyframer]
-    // [another editor: C]. The first keyframer is never read; B and the keyframer after
-    // the editor are read by the scan, which runs on past the editor's end but does not
-    // enter the second editor; the main level then scans that one for C.
+    // [another editor: C]. The first keyframer is never read; after the first editor
+    // chunk the main level is read as editor data, so B and the keyframer are read, and
+    // the second editor's data in its turn.
     const Bytes early = chunk(ck::Keyframer, {chunk(ck::KeyframeRange, {u32(1), u32(2)})});
     const Bytes late = chunk(ck::Keyframer, {chunk(ck::KeyframeRange, {u32(5), u32(90)}), node(ck::ObjectNode, "$$$DUMMY", ck::NoParent)});
     const Bytes file = chunk(ck::Main, {chunk(ck::Version, {u32(3)}), early, chunk(ck::Editor, {tri("A")}), tri("B"), late,
@@ -99,19 +99,29 @@ TEST(FileStructure, LengthsPastTheEndEndTheirSequence) {
         std::vector<std::string> objects;
         int32_t facesOfA;
         bool keyframerRead;
+        const char* warning;
     } cases[] = {
-        // The scan goes on through A, B and the keyframer after the editor.
-        {"editor far too long", 6, 0x7FFFFFFF, {"A", "B"}, 1, true},
+        // The editor's data holds A, B and the keyframer after it.
+        {"editor far too long", 6, 0x7FFFFFFF, {"A", "B"}, 1, true, "the file is cut short: chunk 0x3D3D at offset 6"},
         // Offset + length wraps around 32 bits to a small number.
-        {"editor length wrapping", 6, 0xFFFFFFFA, {"A", "B"}, 1, true},
-        // A's chunk claims the rest: A is read, and the scan ends with it.
-        {"object running to the end", 12, 0xFFFFFFFF, {"A"}, 1, false},
-        // The vertex list is the last of A's parts; its faces are not reached.
-        {"vertex list claiming 4 GiB", 26, 0xFFFFFFF9, {"A", "B"}, 0, true},
+        {"editor length wrapping", 6, 0xFFFFFFFA, {"A", "B"}, 1, true, "the file is cut short: chunk 0x3D3D at offset 6"},
+        // A's chunk claims more than its editor holds: A is read, B is inside A's claim
+        // and not read (A's parts end at it); the keyframer names B, which is not there.
+        {"object running past its editor", 12, 0xFFFFFFFF, {"A"}, 1, false,
+         "chunk 0x4000 at offset 12 runs 4294967147 bytes past the end of its parent, chunk 0x3D3D at offset 6"},
+        // The vertex list is the last of A's parts; its faces are not reached. Its mesh
+        // ends within the file: the list's length is wrong, not the file.
+        {"vertex list claiming 4 GiB", 26, 0xFFFFFFF9, {"A", "B"}, 0, true,
+         "chunk 0x4110 at offset 26 runs 4294967229 bytes past the end of its parent, chunk 0x4100 at offset 20"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Scene s = loadAccepted(withLength(file, c.offset, c.length));
+        const Bytes broken = withLength(file, c.offset, c.length);
+        Scene s;
+        const Load3dsResult r = load3dsBytes(broken.data(), broken.size(), s);
+        EXPECT_TRUE(r.ok) << r.error;
+        ASSERT_FALSE(r.warnings.empty());
+        EXPECT_NE(r.warnings[0].find(c.warning), std::string::npos) << r.warnings[0];
         EXPECT_EQ(objectNames(s), c.objects);
         EXPECT_EQ(s.objects[0].asset.vertexCount, 3);
         EXPECT_EQ(s.objects[0].asset.faceCount, c.facesOfA);

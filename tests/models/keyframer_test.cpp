@@ -212,11 +212,12 @@ TEST(Keyframer, ChunksNamingNoRecordAreSkipped) {
 }
 
 TEST(Keyframer, KeyCountsLargerThanTheDataKeepWholeKeys) {
-    // Claims 1000 keys; two whole ones and part of a third end the file.
-    const Bytes keys = trackClaiming(ck::PositionTrack, 1000,
-                                     {positionKey(0, 1, 2, 3), {7, ck::KeyTension | ck::KeyBias, {0.2f, 0.1f}, {4, 5, 6}}});
+    // Claims 1000 keys; two whole ones and part of a third end the chunk and the file.
+    Bytes keys = trackClaiming(ck::PositionTrack, 1000,
+                               {positionKey(0, 1, 2, 3), {7, ck::KeyTension | ck::KeyBias, {0.2f, 0.1f}, {4, 5, 6}}});
     const Bytes partKey = cat({u32(9), u16(ck::KeyTension), floats({0.3f, 1, 2})});
-    const Bytes file = modelFile({cube("Box")}, {node(ck::ObjectNode, "Box", ck::NoParent, {keys, partKey})});
+    keys = chunk(ck::PositionTrack, {Bytes(keys.begin() + ck::HeaderBytes, keys.end()), partKey});
+    const Bytes file = modelFile({cube("Box")}, {node(ck::ObjectNode, "Box", ck::NoParent, {keys})});
     Scene s = loadAccepted(file);
     const KeyTrack& t = s.objects[0].asset.positionTrack;
     ASSERT_EQ(t.count, 2);

@@ -2,7 +2,6 @@
 // and the mends for counts, indices and axes that do not fit.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -179,23 +178,10 @@ TEST(Mesh, AxesWithoutLengthLeaveZeroRowsNotNaN) {
     }
 }
 
-TEST(Mesh, CountsLargerThanTheDataKeepWholeElementsUpToTheEndOfTheFile) {
-    // The vertex chunk claims 3 vertices and holds 2: the third is read from the bytes
-    // that follow (the face chunk's header and count), as the reading runs to the end of
-    // the file; the face chunk is then read as usual.
-    Bytes v = cat({u16(3), floats({0, 0, 0, 1, 0, 0})});
-    Bytes f = faces({{0, 1, 2, 0}});
-    Bytes file = modelFile({mesh("Over", {chunk(chunk3ds::Vertices, {v}), f})});
-    Scene s = loadAccepted(file);
-    const Object& o = s.objects[0];
-    ASSERT_EQ(o.asset.vertexCount, 3);
-    uint32_t bits;
-    std::memcpy(&bits, f.data(), 4);
-    EXPECT_EQ(std::bit_cast<uint32_t>(o.asset.vertices[2].x), bits);
-    EXPECT_EQ(o.asset.faceCount, 1);
-
+TEST(Mesh, CountsLargerThanTheDataKeepTheWholeElements) {
     // Each list last in the file, claiming more than is there and ending inside an
-    // element: the whole elements are kept, the broken one is not.
+    // element: the whole elements are kept, the broken one is not. (Lists followed by
+    // other chunks: hostile_files_test.cpp.)
     const Bytes three = vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     const struct {
         const char* what;

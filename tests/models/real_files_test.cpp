@@ -1,5 +1,5 @@
 // 3DS files written by other programs (the assimp-testmodels package) load whole,
-// with the counts their authors put in them.
+// with the counts their authors put in them and nothing reported lost.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,6 +75,7 @@ TEST(RealFiles, LoadWithTheCountsTheyHold) {
         Scene s;
         const Load3dsResult r = load3dsBytes(bytes.data(), bytes.size(), s);
         ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(r.warnings.empty()) << ::testing::PrintToString(r.warnings);
         ASSERT_EQ(s.objects.size(), c.objects.size());
         for (size_t i = 0; i < c.objects.size(); ++i) {
             const Object& o = s.objects[i];

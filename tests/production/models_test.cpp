@@ -73,6 +73,7 @@ protected:
         EXPECT_FALSE(bytes.empty()) << file << " is not in the package";
         const Load3dsResult r = load3dsBytes(bytes.data(), bytes.size(), scene);
         EXPECT_TRUE(r.ok) << file << ": " << r.error;
+        EXPECT_TRUE(r.warnings.empty()) << file << ": " << ::testing::PrintToString(r.warnings);
         return scene;
     }
 };

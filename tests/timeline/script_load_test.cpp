@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "timeline/script.h"
+#include "timeline/script_raw.h"
 
 namespace {
 
@@ -300,6 +301,49 @@ TEST(ScriptLoad, ACutShortScriptHoldsOnlyWhatWasReadCompletely) {
             for (size_t e = 0; e < s.tracks[t].effects.size(); ++e)
                 EXPECT_EQ(s.tracks[t].effects[e].params.size(), whole.tracks[t].effects[e].params.size());
         }
+    }
+}
+
+// What a push over the live link is told about data that are not one whole script.
+TEST(ScriptLoad, WholeScriptProblemsSayWhatTheDataAre) {
+    ScriptBytes whole;
+    whole.header(0, 4, "t", {1.0}, 2).track(1, 0, 1, 0, 1, 1, 0).track(2, 0, 1, 0, 1, 1, 0);
+    std::vector<uint8_t> noise(300);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 2654435761u >> 13 & 0xFE);  // even: never CR
+    ScriptBytes hugeCount;
+    hugeCount.line("a").line("b").f64(0).line("c").f64(0).f64(4).f64(0).line("t").i32(400000000).f64(1);
+    std::vector<uint8_t> cut = whole.b;
+    cut.resize(cut.size() - 5);
+    std::vector<uint8_t> trailing = whole.b;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    // Cut before its only track, a script's count is larger than what is left too.
+    ScriptBytes oneTrackCut;
+    oneTrackCut.header(0, 4, "t", {}, 1);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string problem;
+    } cases[] = {
+        {"nothing", {}, "it is empty: no bytes, so no timeline script"},
+        {"a header counting a track it does not hold", oneTrackCut.b,
+         "script cut short: its " + std::to_string(oneTrackCut.size()) +
+             " bytes end inside an item, after 0 whole markers and 0 whole tracks"},
+        {"bytes without a line end",
+         noise,
+         "it is not a timeline script: its 300 bytes do not begin with a script's header (note lines ending in CR LF, "
+         "the start and end times, the title)"},
+        {"a header counting more markers than fit", hugeCount.b,
+         "it is not a timeline script: its header counts 400000000 markers, which would take more than 2 GiB; it "
+         "holds 56 bytes"},
+        {"a script cut inside its second track", cut,
+         "script cut short: its " + std::to_string(cut.size()) + " bytes end inside an item, after 1 whole marker and 1 "
+         "whole track"},
+        {"a script and three more bytes", trailing, "it is not a timeline script: 3 bytes follow the script's end"},
+        {"a whole script", whole.b, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(wholeScriptProblem(c.bytes.data(), c.bytes.size()), c.problem);
     }
 }
 

@@ -75,6 +75,7 @@ struct ModelNames {
     std::vector<std::string> lights;   // at most MaxSceneLights are kept
     std::vector<std::string> cameras;
     std::string problem;               // the loader's refusal, after what it read
+    std::string damage;                // what the loader left out or found cut short, in one line
 };
 // Loads a 3DS model with the player's loader for its names. False (with the reason)
 // when the loader reads nothing from it.

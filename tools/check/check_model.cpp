@@ -26,6 +26,7 @@ bool scanModel(const std::vector<uint8_t>& bytes, ModelNames& names, std::string
     Scene scene;
     Load3dsResult result = load3dsBytes(bytes.data(), bytes.size(), scene);
     if (!result.ok) names.problem = result.error;
+    for (const std::string& w : result.warnings) names.damage += (names.damage.empty() ? "" : "; ") + w;
     for (const Object& o : scene.objects) names.objects.push_back(upperCase(o.asset.name));
     for (const Light& l : scene.lights) names.lights.push_back(upperCase(l.name));
     for (const Camera& c : scene.cameras) names.cameras.push_back(upperCase(c.name));

@@ -75,9 +75,7 @@ struct SceneWalk {
         if (!names.problem.empty())
             report.add(Severity::Error, DefinitionName, l.number,
                        "model " + quoted(file) + ": " + names.problem + "; the scene keeps what was read before it");
-        if (names.lights.size() >= size_t(MaxSceneLights))
-            warn(l, "model " + quoted(file) + " has " + std::to_string(MaxSceneLights) +
-                        " lights, the most a scene keeps; any further lights in it are ignored");
+        if (!names.damage.empty()) warn(l, "model " + quoted(file) + " is damaged: " + names.damage);
         s.objects.insert(s.objects.end(), names.objects.begin(), names.objects.end());
         s.lights = names.lights;
         s.cameras = names.cameras;

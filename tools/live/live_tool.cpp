@@ -19,7 +19,7 @@
 
 #include "core/clock.h"
 #include "live/live_protocol.h"
-#include "timeline/script.h"
+#include "timeline/script_raw.h"
 #include "timeline/script_source.h"
 #include "tools/commands.h"
 #include "tools/common/file_io.h"
@@ -106,21 +106,25 @@ bool loadScript(const std::string& path, std::vector<uint8_t>& bytes) {
     if (hasScriptExtension(path)) {
         bytes = std::move(file);
     } else {
+        // An empty source would compile to a script of nothing and replace the player's.
+        if (sourceIsEmpty(file)) {
+            std::fprintf(stderr, "live: %s: the source is empty (nothing but blanks and comments); not pushed\n",
+                         path.c_str());
+            return false;
+        }
         std::string error;
         if (!compileTimelineSource(std::string(file.begin(), file.end()), path, bytes, error)) {
             std::fprintf(stderr, "live: %s\n", error.c_str());
             return false;
         }
     }
-    // The player would load a cut script up to the cut; better to say so here.
-    TimelineScript check;
-    ScriptLoadResult r = parseTimeline(check, bytes.data(), bytes.size());
-    if (!r.complete) {
-        std::fprintf(stderr, "live: %s: script cut short at byte %zu of %zu; not pushed\n", path.c_str(), r.bytesUsed,
-                     bytes.size());
+    // The player refuses anything but one whole script; better to say why here.
+    const std::string problem = wholeScriptProblem(bytes.data(), bytes.size());
+    if (!problem.empty()) {
+        std::fprintf(stderr, "live: %s: %s; not pushed\n", path.c_str(), problem.c_str());
         return false;
     }
-    if (bytes.empty() || bytes.size() > LiveMaxPayload) {
+    if (bytes.size() > LiveMaxPayload) {
         std::fprintf(stderr, "live: %s: a script must hold 1 to %u bytes, not %zu\n", path.c_str(), LiveMaxPayload,
                      bytes.size());
         return false;

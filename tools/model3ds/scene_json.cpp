@@ -272,12 +272,29 @@ void records(Json& j, const std::vector<Record>& list, Write write) {
     j.raw("\n  ]");
 }
 
+// Lines of text, one per line of the output.
+void strings(Json& j, const std::vector<std::string>& list) {
+    if (list.empty()) {
+        j.raw("[]");
+        return;
+    }
+    j.raw("[\n");
+    for (size_t i = 0; i < list.size(); ++i) {
+        j.raw(i ? ",\n    " : "    ");
+        j.string(list[i]);
+    }
+    j.raw("\n  ]");
+}
+
 }  // namespace
 
-std::string sceneJson(const Scene& scene) {
+std::string sceneJson(const Scene& scene, const std::vector<std::string>& warnings) {
     Json j;
     const std::string in = "  ";
     j.raw("{\n");
+    j.key(in, "warnings");
+    strings(j, warnings);
+    j.raw(",\n");
     j.key(in, "ambient");
     j.floats(scene.ambient.data(), 3);
     j.raw(",\n");
@@ -308,10 +325,14 @@ std::string sceneJson(const Scene& scene) {
     return j.out;
 }
 
-std::string errorJson(const std::string& message) {
+std::string errorJson(const std::string& message, const std::vector<std::string>& warnings) {
     Json j;
     j.raw("{\"error\": ");
     j.string(message);
+    if (!warnings.empty()) {
+        j.raw(", \"warnings\": ");
+        strings(j, warnings);
+    }
     j.raw("}\n");
     return j.out;
 }

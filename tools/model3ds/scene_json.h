@@ -4,9 +4,12 @@
 // character (U+0000..U+00FF) per byte.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "render/scene.h"
 
-std::string sceneJson(const Scene& scene);
-// {"error": "..."} for a file the loader refused.
-std::string errorJson(const std::string& message);
+// The scene, after a "warnings" list: what the loader left out or found cut short.
+std::string sceneJson(const Scene& scene, const std::vector<std::string>& warnings);
+// {"error": "..."} for a file the loader refused, with "warnings" when there were any
+// before the refusal.
+std::string errorJson(const std::string& message, const std::vector<std::string>& warnings);

@@ -24,8 +24,8 @@ namespace {
 constexpr const char* DefinitionFile = "scr\\scriptqr.ini";
 
 void loadModel(const std::string& file, Scene& scene) {
-    Load3dsResult result = load3ds(file.c_str(), scene);
-    if (!result.ok) std::fprintf(stderr, "model \"%s\": %s\n", file.c_str(), result.error.c_str());
+    const std::string message = load3dsMessage(file, load3ds(file.c_str(), scene));
+    if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 // Stage 1 as the generator and the material table see it: each texture program runs
