@@ -219,8 +219,7 @@ void refractionPass(Pass& p) {
 
 CopyAxis copyAxis(float count, float copyTextureScale) {
     CopyAxis a;
-    // NaN counts as no COPY; huge counts are held to the cap.
-    a.count = count == count ? std::clamp(count, -float(MaxCopyCount), float(MaxCopyCount)) : 0.0f;
+    a.count = copyAxisCount(count);
     a.half = nearest(a.count);
     // A count of -0.5 makes the divisor 0: that axis keeps the texture unscaled.
     const float divisor = a.count * 2.0f + 1.0f;

@@ -4,6 +4,8 @@
 
 #include "core/graphics.h"
 #include "core/rounding.h"
+#include "render/frame_budget.h"
+#include "resources/line_messages.h"
 #include "scenes/parser.h"
 #include "scenes/setup.h"
 #include "textures/image.h"
@@ -82,18 +84,24 @@ void SceneParser::objectShadow() {
 
 void SceneParser::objectCopy() {
     std::vector<Object*> selected;
-    if (!selectObjects(selected)) return;
+    Scene* s = selectObjects(selected);
+    if (!s) return;
     const size_t n = count();
     // Pairs of count and spacing for x, y and z, then the texture scale.
     float v[7] = {};
     const size_t used = std::min<size_t>(n, 7);
     if (!numbers(0, used - 1, v)) return;
+    int64_t scenePolygons = sceneCopyPolygons(*s);
     for (Object* o : selected) {
+        const int64_t others = scenePolygons - copyGridPolygons(o->copyCount, o->faceCount);
         for (size_t axis = 0; axis < 3 && 2 * axis + 1 < used; ++axis) {
             o->copyCount[axis] = v[2 * axis];
             o->copySpacing[axis] = v[2 * axis + 1] + 1.0f;
         }
         if (used >= 7) o->copyTextureScale = v[6];
+        const std::string held = holdObjectCopyGrid(*o, others);
+        if (!held.empty()) report(held);
+        scenePolygons = others + copyGridPolygons(o->copyCount, o->faceCount);
     }
 }
 
@@ -109,13 +117,28 @@ void SceneParser::objectBlendFunc() {
 
 void SceneParser::objectFlex() {
     std::vector<Object*> selected;
-    if (!selectObjects(selected)) return;
+    Scene* scene = selectObjects(selected);
+    if (!scene) return;
     const size_t n = count();
     if (n >= 11) {
         float v[10];
         int32_t subdivisions = 0;
         if (!numbers(0, 9, v) || !integer(10, subdivisions)) return;
+        int64_t sceneVertices = 0;
+        for (const Object& o : scene->objects)
+            if (o.flex) sceneVertices += softBodyVertices(o.faceCount, o.flexSettings.subdivisions);
         for (Object* o : selected) {
+            const int64_t others =
+                sceneVertices - (o->flex ? softBodyVertices(o->faceCount, o->flexSettings.subdivisions) : 0);
+            // The rounded mesh is made at set-up; its size is known from the faces now.
+            const int32_t held = holdSubdivisions(o->faceCount, subdivisions, MaxSceneSoftBodyVertices - others);
+            if (held != subdivisions) report(softBodyHeldText(o->name, o->faceCount, subdivisions, held, others));
+            sceneVertices = others;
+            if (held == 0) {
+                o->flex = false;
+                continue;
+            }
+            sceneVertices += softBodyVertices(o->faceCount, held);
             o->flex = true;
             o->flexSettings.stiffness = v[0];
             o->flexSettings.edgeDamping = v[1];
@@ -125,7 +148,7 @@ void SceneParser::objectFlex() {
             o->flexSettings.gravity = {v[5], v[6], v[7]};
             o->flexSettings.radius = v[8];
             o->flexSettings.tension = v[9];
-            o->flexSettings.subdivisions = subdivisions;
+            o->flexSettings.subdivisions = held;
         }
     } else {
         for (Object* o : selected) {
@@ -261,11 +284,18 @@ void SceneParser::objectBumpMap() {
         if (foundSecond) o->bumpTexture2 = second;
         o->bumpTextureEnv = GL_REPLACE;
         o->bumpTexture2Env = GL_REPLACE;
-        if (hasPicture) {
-            o->bumpPicture = picture;
-            o->bumpPictureWidth = width;
-            o->bumpPictureHeight = height;
+        if (!hasPicture) continue;
+        // The picture goes into the bump texture every frame: it must fit.
+        const std::string problem = bumpPictureProblem(width, height, o->bumpTexture, input.services.textureSize);
+        if (!problem.empty()) {
+            report("object " + quotedText(o->name) + ": " + problem);
+            o->bumpPicture.clear();
+            o->bumpPictureWidth = o->bumpPictureHeight = 0;
+            continue;
         }
+        o->bumpPicture = picture;
+        o->bumpPictureWidth = width;
+        o->bumpPictureHeight = height;
     }
 }
 
@@ -311,8 +341,6 @@ void SceneParser::objectVertexFx() {
     if (!integer(0, frames)) return;
     for (Object* o : selected)
         if (!addVertexFrames(*o, frames))
-            std::fprintf(stderr,
-                         "scene \"%s\": object \"%s\": VERTEXFX=%d refused: it holds %d vertex frames and at "
-                         "most %d fit\n",
-                         s->name.c_str(), o->name.c_str(), frames, o->frameCount, MaxVertexFrames);
+            report("object " + quotedText(o->name) + ": " + std::to_string(frames) + " more vertex frames refused: it holds " +
+                   std::to_string(o->frameCount) + " and at most " + std::to_string(MaxVertexFrames) + " fit");
 }
