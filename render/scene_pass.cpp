@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/quit_poll.h"
 #include "core/rounding.h"
 #include "render/draw_items.h"
 #include "render/flares.h"
@@ -73,6 +74,7 @@ void stepSoftBodies(Scene& scene, int32_t frame, int32_t previousFrame) {
     if (steps < 1) return;
     for (int32_t it = 1; it <= FlexIterations; ++it)
         for (size_t i = 0; i < scene.objects.size(); ++i) {
+            pollQuit();
             const Object& o = scene.objects[i];
             if (!o.flex || o.isDummy) continue;
             if (!o.lastFrame.visible && it > HiddenFlexIterations) continue;
@@ -143,6 +145,7 @@ struct PassesNeeded {
 PassesNeeded opaquePass(Pass& p) {
     PassesNeeded need;
     for (size_t i = 0; i < p.scene.objects.size(); ++i) {
+        pollQuit();
         const Object& o = p.scene.objects[i];
         if (o.blended || o.refractMapped || o.isDummy) {
             if (o.blended) need.blended = true;
@@ -187,6 +190,7 @@ void particlesAndFlares(Scene& scene, const FrameView& view) {
     const int32_t frame = view.frame, previousFrame = view.previousFrame;
     if (frame > previousFrame) {
         for (ParticleSystem& system : scene.particleSystems) {
+            pollQuit();
             for (int32_t l = 0; l < view.lightCount; ++l)
                 if (scene.lights[size_t(l)].name == system.name) followLight(system, view.lights[size_t(l)].position);
             advanceParticles(system, frame - previousFrame);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "core/quit_poll.h"
 #include "render/frame_budget.h"
 #include "render/particle_setup.h"
 #include "render/terrain.h"
@@ -320,6 +321,7 @@ SceneParseResult parseSceneSectionsFrom(MemFile& file, const SceneSectionInput& 
     LineKind kind = LineKind::Key;
     while (parser.result.ok) {
         if (MemFileRemaining(file) <= 0) break;
+        pollQuit();
         int32_t lineStart = 0;
         NextDefinitionLine(file, text, kind, &lineStart);
         parser.lineNumber = editorLineAt(parser.lineStarts, lineStart - firstByte);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/graphics.h"
+#include "core/quit_poll.h"
 #include "core/rounding.h"
 #include "render/edge_list.h"
 #include "render/flex_mesh.h"
@@ -155,6 +156,7 @@ std::string bumpPictureProblem(int32_t width, int32_t height, GLuint texture, Te
 void finishScene(Scene& scene, TextureSizeFn textureSize, const std::string& place) {
     const Reporter report{scene, place};
     for (Object& o : scene.objects) {
+        pollQuit();
         o.frustumTest = !o.isDummy;
         if (o.flex && o.isDummy) {
             report(o, std::string(flexStatusText(FlexStatus::Dummy)) + "; FLEX is turned off");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/quit_poll.h"
 #include "render/frame_budget.h"
 #include "resources/line_messages.h"
 #include "scenes/parser.h"
@@ -152,9 +153,12 @@ int32_t createTerrain(const TerrainParams& asked, const SceneServices& services,
     t.heights.assign(cells, 0);
     t.errors.assign(cells, 0);
     t.objectMap.assign(cells, 0);
+    // Each of the steps below takes a while on a large terrain.
+    pollQuit();
     if (!p.heightProgram.empty()) heightsFromProgram(t.heights, t.width, t.height, p.heightProgram);
     else heightsFromNoise(t.heights, t.width, t.height, p.heightStrength);
 
+    pollQuit();
     GLuint texture = 0;
     bool blended = false;
     if (!p.material.empty()) {
@@ -191,6 +195,7 @@ int32_t createTerrain(const TerrainParams& asked, const SceneServices& services,
     o.vertexNormals.assign(size_t(t.vertexCapacity), Vec3{0.0f, 0.0f, 1.0f});
     o.faces.assign(size_t(t.faceCapacity) * 3, 0);
 
+    pollQuit();
     computeTerrainErrors(t.heights, t.errors, t.width, t.height);
     if (!p.model.empty()) {
         const int32_t models = int32_t(s.objects.size()) - 1;
