@@ -95,6 +95,7 @@ struct Pass {
 // Draws object i at one copy offset; soft bodies are already in scene space.
 void drawPlaced(Pass& p, int32_t i, DrawPass kind, const LightTable& lights, const Vec3& offset,
                 const Matrix4* texture = nullptr) {
+    pollQuit();
     Object& o = p.scene.objects[size_t(i)];
     DrawItem item;
     item.pass = kind;
@@ -145,7 +146,6 @@ struct PassesNeeded {
 PassesNeeded opaquePass(Pass& p) {
     PassesNeeded need;
     for (size_t i = 0; i < p.scene.objects.size(); ++i) {
-        pollQuit();
         const Object& o = p.scene.objects[i];
         if (o.blended || o.refractMapped || o.isDummy) {
             if (o.blended) need.blended = true;

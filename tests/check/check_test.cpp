@@ -756,14 +756,20 @@ TEST_F(Check, FindingsTable) {
              "COPY=16,0,16,0,16,0\n"
              "FLEX=1,1,1,1,1,0,0,0,0.1,1,33\n"
              "[LODTERRAIN]\n"
-             "PARAM=LAND,2048,2048,1.5,1,1,1,0,2,1,10,10,2,0\n",
+             "PARAM=LAND,2048,2048,1.5,1,1,1,0,2,1,10,10,2,0\n"
+             "[3DS]\n"
+             "SCENENAME=M\\BALL.3DS\n"
+             "[OBJS]\n"
+             "CURRENTOBJ=BALL\n"
+             "COPY=16,0,16,0,16,0\n"
+             "FLEX=1,1,1,1,1,0,0,0,0.1,1,33\n",
          "track \"heavy\" { start 0 end 1 layer 5\n"
          "  effect SCENE3D OBJCOPY { param NAME text HULL param ONAME text HULL param X constant 16 param Y constant 16 "
          "param Z constant 16 }\n"
          "  effect SCENE3D PARSYS { param NAME text HULL param PNAME text NONE param AMOUNT constant 20000 "
          "param ENABLE constant 1 }\n"
          "  effect SCENE3D RENDER { param NAME text HULL } }\n",
-         {{"M/HULL.3DS", meshModel("HULL", 65000)}},
+         {{"M/HULL.3DS", meshModel("HULL", 65000)}, {"M/BALL.3DS", meshModel("BALL", 4)}},
          {{"warning", "scr\\scriptqr.ini:12",
            "PARSYS: system \"NONE\": 20000 particles would take the scene past 100000, the most its particle systems "
            "may have in all; held to 0"},
@@ -776,6 +782,10 @@ TEST_F(Check, FindingsTable) {
           {"warning", "scr\\scriptqr.ini:18",
            "PARAM: a terrain of 2048 x 2048 has 4194304 cells, past the 1048576 a terrain may have; held to 1024 x "
            "1024"},
+          // Four faces fit any grid; rounded at 33 curve points they are 376.
+          {"warning", "scr\\scriptqr.ini:20",
+           "SCENENAME: scene \"M\\BALL.3DS\": soft body object \"BALL\": a COPY grid of 33 x 33 x 33 copies of 376 "
+           "faces makes 13512312 polygons"},
           {"warning", "scr\\script.sqp: track 1 \"heavy\", effect 0 SCENE3D OBJCOPY",
            "scene \"M\\HULL.3DS\": object \"HULL\": a COPY grid of 33 x 33 x 33 copies of 65000 faces"},
           {"warning", "scr\\script.sqp: track 1 \"heavy\", effect 1 SCENE3D PARSYS",

@@ -126,6 +126,10 @@ struct ObjectCost {
     int32_t subdivisions = -1;       // a soft body's (FLEX with all values); -1 none
     int32_t furLayers = 0;           // FURMAP shells drawn after the object
 };
+// Faces one copy of the object draws: a soft body's rounded mesh has 3n - 5 faces for
+// each face of the mesh it is made of (n curve points).
+int64_t drawnFaces(const ObjectCost& cost);
+
 struct SceneDef {
     std::string name;
     int line = 0;

@@ -2,7 +2,7 @@
 // frames in the interpreter's order with the COPY grids and particle amounts the
 // timeline's OBJCOPY and PARSYS leave behind, and adds up what the RENDERs draw: each
 // object's faces (a soft body's rounded ones) times its copies, a shell of them per
-// fur layer, and every enabled particle. Terrains are not counted: their detail
+// fur layer (as many as a near object gets), and every enabled particle. Terrains are not counted: their detail
 // follows the camera, and MaxTerrainCells bounds them.
 #include <algorithm>
 #include <set>
@@ -11,11 +11,17 @@
 #include "models/load3ds.h"
 #include "render/flex_mesh.h"
 #include "render/frame_budget.h"
+#include "render/fur_shells.h"
 #include "timeline/interpreter.h"
 #include "timeline/scene_commands.h"
 #include "tools/check/check.h"
 
 namespace check {
+
+int64_t drawnFaces(const ObjectCost& c) {
+    if (c.subdivisions < 0) return c.faces;
+    return c.faces * (3 * int64_t(flexCurvePoints(c.subdivisions)) - 5);
+}
 
 std::vector<int64_t> modelFaces(const std::vector<uint8_t>& bytes) {
     Scene scene;
@@ -45,13 +51,6 @@ std::string text(const Effect& e, const char* name) {
     return "";
 }
 
-// Faces one copy of the object draws: a soft body's rounded mesh has 3n - 5 faces
-// for each face of the mesh it was made from.
-int64_t drawnFaces(const ObjectCost& c) {
-    if (c.subdivisions < 0) return c.faces;
-    return c.faces * (3 * int64_t(flexCurvePoints(c.subdivisions)) - 5);
-}
-
 struct Cost {
     int64_t polygons = 0;
     int64_t particles = 0;
@@ -61,7 +60,7 @@ Cost sceneCost(const SceneDef& s, const std::vector<bool>& enabled) {
     Cost cost;
     for (const ObjectCost& c : s.costs) {
         const int64_t faces = drawnFaces(c);
-        cost.polygons += faces * copyGridCopies(c.copies) + faces * std::max(c.furLayers, 0);
+        cost.polygons += faces * copyGridCopies(c.copies) + faces * furShellCount(1.0f, c.furLayers);
     }
     for (size_t i = 0; i < s.particleCounts.size(); ++i)
         if (enabled[i]) cost.particles += s.particleCounts[i];

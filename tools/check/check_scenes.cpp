@@ -515,6 +515,29 @@ struct SceneWalk {
 
 }  // namespace
 
+namespace {
+
+// Set-up holds a soft body's COPY grid again once its mesh is rounded, as the player's
+// does, and says so at the line that made the scene.
+void holdRoundedGrids(CheckReport& report, SceneDef& s) {
+    int64_t polygons = 0;
+    for (const ObjectCost& c : s.costs) polygons += copyGridPolygons(c.copies, drawnFaces(c));
+    for (size_t i = 0; i < s.costs.size(); ++i) {
+        ObjectCost& c = s.costs[i];
+        if (c.subdivisions < 0) continue;
+        const int64_t others = polygons - copyGridPolygons(c.copies, drawnFaces(c));
+        const std::array<float, 3> held = holdCopyGrid(c.copies, drawnFaces(c), MaxSceneCopyPolygons - others);
+        if (held != c.copies)
+            report.add(Severity::Warning, DefinitionName, s.line,
+                       std::string(s.terrain ? "PARAM" : "SCENENAME") + ": scene " + quoted(s.name) + ": soft body " +
+                           copyGridHeldText(s.objects[i], drawnFaces(c), c.copies, held, others));
+        c.copies = held;
+        polygons = others + copyGridPolygons(c.copies, drawnFaces(c));
+    }
+}
+
+}  // namespace
+
 void checkScenes(CheckReport& report, const std::vector<DefinitionLine>& lines, Production& p) {
     SceneWalk walk{report, p};
     for (const DefinitionLine& l : lines) {
@@ -535,6 +558,7 @@ void checkScenes(CheckReport& report, const std::vector<DefinitionLine>& lines, 
         else if (l.section == "LIGHTS") walk.lights(l);
         else if (l.section == "LODTERRAIN") walk.terrain(l);
     }
+    for (SceneDef& s : p.scenes) holdRoundedGrids(report, s);
 }
 
 }  // namespace check
