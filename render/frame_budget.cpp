@@ -58,9 +58,9 @@ std::string gridText(const std::array<float, 3>& c) {
 std::string copyGridHeldText(const std::string& object, int64_t faces, const std::array<float, 3>& asked,
                              const std::array<float, 3>& held, int64_t otherGrids) {
     return "object \"" + object + "\": a COPY grid of " + gridText(asked) + " copies of " + std::to_string(faces) +
-           " faces makes " + std::to_string(copyGridPolygons(asked, faces)) + " polygons; the grids of a scene may make " +
-           std::to_string(MaxSceneCopyPolygons) + " in all and the others make " + std::to_string(otherGrids) +
-           "; held to " + gridText(held) + " copies";
+           " faces makes " + std::to_string(copyGridPolygons(asked, faces)) +
+           " polygons; the grids of a scene may make " + std::to_string(MaxSceneCopyPolygons) +
+           " in all and the others make " + std::to_string(otherGrids) + "; held to " + gridText(held) + " copies";
 }
 
 std::string softBodyHeldText(const std::string& object, int64_t faces, int32_t asked, int32_t held,

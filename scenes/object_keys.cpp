@@ -1,6 +1,5 @@
 // [OBJS] keys: materials and effects of the objects the current pattern selects.
 #include <algorithm>
-#include <cstdio>
 
 #include "core/graphics.h"
 #include "core/rounding.h"
@@ -341,6 +340,7 @@ void SceneParser::objectVertexFx() {
     if (!integer(0, frames)) return;
     for (Object* o : selected)
         if (!addVertexFrames(*o, frames))
-            report("object " + quotedText(o->name) + ": " + std::to_string(frames) + " more vertex frames refused: it holds " +
-                   std::to_string(o->frameCount) + " and at most " + std::to_string(MaxVertexFrames) + " fit");
+            report("object " + quotedText(o->name) + ": " + std::to_string(frames) +
+                   " more vertex frames refused: it holds " + std::to_string(o->frameCount) + " and at most " +
+                   std::to_string(MaxVertexFrames) + " fit");
 }

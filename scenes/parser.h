@@ -26,7 +26,8 @@ struct SceneParser {
 
     explicit SceneParser(const SceneSectionInput& in) : input(in) {}
 
-    // "FILE:LINE: KEY": how every message about the key line starts.
+    // "FILE:LINE", and "FILE:LINE: KEY": how every message about the key line starts.
+    std::string fileLine() const;
     std::string place() const;
     // Writes "place(): text" on standard error.
     void report(const std::string& text) const;

@@ -9,11 +9,11 @@
 #include "render/frame_budget.h"
 #include "render/particle_setup.h"
 #include "render/terrain.h"
+#include "resources/line_messages.h"
 #include "scenes/parser.h"
 #include "scenes/scene_keys.h"
 #include "scenes/setup.h"
 #include "scenes/terrain.h"
-#include "resources/line_messages.h"
 #include "textures/material.h"
 
 bool findTexture(const std::string& name, GLuint& texture, bool* alpha) {
@@ -49,10 +49,11 @@ std::string upperCase(std::string text) {
     return text;
 }
 
-std::string SceneParser::place() const {
-    return linePlace(input.fileName.empty() ? "definition file" : input.fileName, lineNumber) + ": " +
-           printableText(key);
+std::string SceneParser::fileLine() const {
+    return linePlace(input.fileName.empty() ? "definition file" : input.fileName, lineNumber);
 }
+
+std::string SceneParser::place() const { return fileLine() + ": " + printableText(key); }
 
 void SceneParser::report(const std::string& text) const {
     std::fprintf(stderr, "%s: %s\n", place().c_str(), printableText(text).c_str());
@@ -61,7 +62,7 @@ void SceneParser::report(const std::string& text) const {
 void SceneParser::fail(const std::string& text) {
     if (!result.ok) return;
     result.ok = false;
-    result.error = linePlace(input.fileName.empty() ? "definition file" : input.fileName, lineNumber) + ": " + text;
+    result.error = fileLine() + ": " + text;
 }
 
 Scene* SceneParser::scene() {

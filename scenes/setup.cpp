@@ -79,7 +79,7 @@ void checkBumpPicture(const Reporter& report, Object& o, TextureSizeFn textureSi
     if (o.bumpPicture.empty()) return;
     const std::string problem = bumpPictureProblem(o.bumpPictureWidth, o.bumpPictureHeight, o.bumpTexture, textureSize);
     if (problem.empty()) return;
-    report(o, "has a " + problem);
+    report.say("object " + quotedText(o.name) + ": " + problem);
     o.bumpPicture.clear();
     o.bumpPictureWidth = o.bumpPictureHeight = 0;
 }

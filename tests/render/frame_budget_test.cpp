@@ -18,7 +18,8 @@ TEST(FrameBudget, CopyGridsCountTheCopiesTheRendererDraws) {
         {{-1e30f, 0, 0}, 0},    {{16, 16, 16}, 35937},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.counts[0]) + " " + std::to_string(c.counts[1]) + " " + std::to_string(c.counts[2]));
+        SCOPED_TRACE(std::to_string(c.counts[0]) + " " + std::to_string(c.counts[1]) + " " +
+                     std::to_string(c.counts[2]));
         EXPECT_EQ(copyGridCopies(c.counts), c.copies);
         // Only an object drawn more than once takes from the scene's grid budget.
         EXPECT_EQ(copyGridPolygons(c.counts, 100), c.copies > 1 ? c.copies * 100 : 0);
@@ -45,7 +46,9 @@ TEST(FrameBudget, GridsPastTheLimitAreShortenedAlongTheirLongestAxis) {
         SCOPED_TRACE(c.what);
         const std::array<float, 3> held = holdCopyGrid(c.counts, c.faces, c.available);
         EXPECT_EQ(held, c.held);
-        if (copyGridCopies(held) > 1) EXPECT_LE(copyGridPolygons(held, c.faces), c.available);
+        if (copyGridCopies(held) > 1) {
+            EXPECT_LE(copyGridPolygons(held, c.faces), c.available);
+        }
     }
 }
 
