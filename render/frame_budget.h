@@ -14,11 +14,12 @@
 #include "render/scene.h"
 
 // ---- The frame budget ----
-// What Mesa's software renderer (llvmpipe, two shared cores, under Xvfb) drew in one
+// What Mesa's software renderer (llvmpipe, two shared cores, under Xvfb) draws in one
 // frame at 30 frames per second, half the timeline's rate, measured with the
-// benchmarks at 640 x 480: 20,000 lit, fogged faces in 12 ms (bench_scene_render),
-// 2,000 blended particles of size 0.6 in 12.7 ms (bench_particles). Quoril's busiest
-// frame asks for about 29,000 polygons and 220 particles.
+// benchmarks at 640 x 480: 20,000 lit, fogged faces in 8 to 12 ms (bench_scene_render),
+// 2,000 blended particles of size 0.6 in 8 to 13 ms (bench_particles); the slower
+// figures are taken, the machine being shared. Quoril's busiest frame asks for about
+// 29,000 polygons and 220 particles.
 constexpr int64_t FramePolygonBudget = 50000;
 constexpr int64_t FrameParticleBudget = 5000;
 
