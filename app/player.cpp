@@ -25,6 +25,7 @@
 #include "app/startup_times.h"
 #include "core/clock.h"
 #include "core/graphics.h"
+#include "core/quit_poll.h"
 #include "platform/display.h"
 #include "platform/display_modes.h"
 #include "platform/messages.h"
@@ -63,6 +64,12 @@ constexpr int32_t DebugWindowWidth = 320, DebugWindowHeight = 240;
 
 // Lets the toolkit map the window and deliver its first reshape before we draw
 // outside the main loop.
+// Long work looks for Escape and the close button itself: ending there is what the
+// toolkit's callbacks would do once it got back to them.
+void quitIfAsked() {
+    if (quitRequestPending()) exitProgram(0);
+}
+
 void settleWindow() {
     for (int i = 0; i < 50; ++i) {
         glutMainLoopEvent();
@@ -254,6 +261,8 @@ int runPlayer(int argc, char** argv) {
             exitProgram(2);
         }
     }
+    // Snapshots and exports above are not ended by a key: their output would be cut short.
+    setQuitPoller(quitIfAsked);
     glutDisplayFunc(frameFunction);
     setFrameDriver(frameFunction);
     glutMainLoop();

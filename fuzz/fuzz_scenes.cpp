@@ -2,7 +2,7 @@
 // object set-up. Every SCENENAME naming "MODEL" loads a small 3DS model held here
 // (a closed tetrahedron BALL, an open SHEET, three lights) through the real loader;
 // other names load as missing files. The records left behind are checked against
-// what the renderer relies on.
+// what the renderer relies on and against the frame budget's limits.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "models/chunk_ids.h"
 #include "models/load3ds.h"
+#include "render/frame_budget.h"
 #include "render/random.h"
 #include "render/terrain.h"
 #include "resources/bytes.h"
@@ -131,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemFile file;
     LoadBytes(file, data, size);
     SceneSectionInput input;
+    input.fileName = "scr\\scriptqr.ini";
     input.windowWidth = 640;
     input.windowHeight = 480;
     input.services.loadModel = loadModel;
@@ -139,9 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SceneParseResult result = parseSceneSectionsFrom(file, input);
     CloseFile(file);
     if (result.ok != result.error.empty()) __builtin_trap();
+    // A line that stops the reading is named by its place.
+    if (!result.ok && result.error.rfind("scr\\scriptqr.ini:", 0) != 0) __builtin_trap();
     if (result.scenesCreated != int32_t(SceneList.size())) __builtin_trap();
     // A terrain object's arrays are capacities the terrain drawing fills, not a mesh.
     for (const LodTerrain& t : TerrainList) {
+        if (int64_t(t.width) * t.height > MaxTerrainCells) __builtin_trap();
         const Object& o = SceneList.at(size_t(t.sceneIndex)).objects.at(size_t(t.objectIndex));
         if (o.asset.vertices.size() != size_t(t.vertexCapacity) || o.asset.faces.size() != size_t(t.faceCapacity) * 3 ||
             o.asset.vertexCount != 0 || o.asset.faceCount != 0 || t.heights.size() != size_t(t.width) * size_t(t.height))
@@ -156,8 +161,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!terrainObject) checkObject(s.objects[k]);
         }
         if (s.lights.size() > size_t(MaxSceneLights)) __builtin_trap();
-        for (const ParticleSystem& p : s.particleSystems)
+        int64_t particles = 0;
+        for (const ParticleSystem& p : s.particleSystems) {
             if (p.particles.size() != size_t(p.particleCount) || p.particleCount > MaxSystemParticles) __builtin_trap();
+            particles += p.particleCount;
+        }
+        if (s.particleSystems.size() > size_t(MaxSceneParticleSystems) || particles > MaxSceneParticles)
+            __builtin_trap();
+        if (sceneCopyPolygons(s) > MaxSceneCopyPolygons) __builtin_trap();
+        int64_t rounded = 0;
+        for (const Object& o : s.objects)
+            if (o.effects.flex.on) rounded += o.asset.vertexCount;
+        if (rounded > MaxSceneSoftBodyVertices) __builtin_trap();
     }
     SceneList.clear();
     return 0;

@@ -6,6 +6,8 @@
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -156,4 +158,31 @@ void tagWindowWithProcess() {
     XChangeProperty(dpy, Window(window), XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     XFlush(dpy);
+}
+
+namespace {
+struct QuitMatch {
+    Window window;
+    Atom protocols, deleteWindow;
+};
+
+Bool isQuitRequest(Display*, XEvent* e, XPointer arg) {
+    const QuitMatch* m = reinterpret_cast<const QuitMatch*>(arg);
+    if (e->xany.window != m->window) return False;
+    if (e->type == KeyPress) return XLookupKeysym(&e->xkey, 0) == XK_Escape ? True : False;
+    return e->type == ClientMessage && e->xclient.message_type == m->protocols &&
+                   Atom(e->xclient.data.l[0]) == m->deleteWindow
+               ? True
+               : False;
+}
+}  // namespace
+
+bool quitRequestPending() {
+    Display* dpy = glXGetCurrentDisplay();
+    const GLXDrawable window = glXGetCurrentDrawable();
+    if (!dpy || !window) return false;
+    // Reads what the server has sent without waiting; the toolkit sees the rest later.
+    QuitMatch match{Window(window), XInternAtom(dpy, "WM_PROTOCOLS", False), XInternAtom(dpy, "WM_DELETE_WINDOW", False)};
+    XEvent event;
+    return XCheckIfEvent(dpy, &event, isQuitRequest, reinterpret_cast<XPointer>(&match)) == True;
 }

@@ -37,3 +37,9 @@ void* getProcAddress(const char* name);
 // Puts the process id on the current GL window (_NET_WM_PID), so window
 // managers and scripts can tell which process a window belongs to.
 void tagWindowWithProcess();
+
+// True when the current GL window has a quit request waiting that the toolkit has
+// not seen yet: Escape pressed, or the window manager asking it to close. The request
+// is taken off the queue; other events stay. For long work between the toolkit's
+// looks (core/quit_poll.h); false without a current window.
+bool quitRequestPending();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/quit_poll.h"
 #include "core/rounding.h"
 #include "render/draw_items.h"
 #include "render/flares.h"
@@ -73,6 +74,7 @@ void stepSoftBodies(Scene& scene, int32_t frame, int32_t previousFrame) {
     if (steps < 1) return;
     for (int32_t it = 1; it <= FlexIterations; ++it)
         for (size_t i = 0; i < scene.objects.size(); ++i) {
+            pollQuit();
             const Object& o = scene.objects[i];
             if (!o.effects.flex.on || o.asset.isDummy) continue;
             if (!o.lastFrame.visible && it > HiddenFlexIterations) continue;
@@ -93,6 +95,7 @@ struct Pass {
 // Draws object i at one copy offset; soft bodies are already in scene space.
 void drawPlaced(Pass& p, int32_t i, DrawPass kind, const LightTable& lights, const Vec3& offset,
                 const Matrix4* texture = nullptr) {
+    pollQuit();
     Object& o = p.scene.objects[size_t(i)];
     DrawItem item;
     item.pass = kind;
@@ -187,6 +190,7 @@ void particlesAndFlares(Scene& scene, const FrameView& view) {
     const int32_t frame = view.frame, previousFrame = view.previousFrame;
     if (frame > previousFrame) {
         for (ParticleSystem& system : scene.particleSystems) {
+            pollQuit();
             for (int32_t l = 0; l < view.lightCount; ++l)
                 if (scene.lights[size_t(l)].name == system.name) followLight(system, view.lights[size_t(l)].position);
             advanceParticles(system, frame - previousFrame);
@@ -219,8 +223,7 @@ void refractionPass(Pass& p) {
 
 CopyAxis copyAxis(float count, float copyTextureScale) {
     CopyAxis a;
-    // NaN counts as no COPY; huge counts are held to the cap.
-    a.count = count == count ? std::clamp(count, -float(MaxCopyCount), float(MaxCopyCount)) : 0.0f;
+    a.count = copyAxisCount(count);
     a.half = nearest(a.count);
     // A count of -0.5 makes the divisor 0: that axis keeps the texture unscaled.
     const float divisor = a.count * 2.0f + 1.0f;

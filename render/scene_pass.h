@@ -5,10 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "render/frame_budget.h"
 #include "render/scene.h"
-
-// COPY grids: at most this many copies on each side of the object, per axis.
-constexpr int32_t MaxCopyCount = 16;
 
 // frame - previousFrame frames have passed since the last call (0: a redraw).
 void renderScene(Scene& scene, int32_t frame, int32_t previousFrame);

@@ -77,8 +77,9 @@ enum class LineKind : uint8_t { Key, SectionHeader };
 
 // Reads the next non-empty definition-file line, upper-cased, with comments and outer
 // spaces removed. kind is SectionHeader for "[NAME]" (line := NAME), else Key. At the
-// end of the file: an empty line of kind Key.
-void NextDefinitionLine(MemFile& file, std::string& line, LineKind& kind);
+// end of the file: an empty line of kind Key. `lineStart`, when given, gets the offset
+// in the file of the text line the result was read from (for line numbers in messages).
+void NextDefinitionLine(MemFile& file, std::string& line, LineKind& kind, int32_t* lineStart = nullptr);
 
 // Splits KEY=v1,v2,... into the key (trailing spaces removed) and up to 22 values
 // (outer spaces removed; further values are ignored). Returns the number of values.

@@ -58,10 +58,11 @@ void ReadLine(MemFile& file, std::string& line) {
     if (endedByReturn && file.pos < file.end) ++file.pos;
 }
 
-void NextDefinitionLine(MemFile& file, std::string& line, LineKind& kind) {
+void NextDefinitionLine(MemFile& file, std::string& line, LineKind& kind, int32_t* lineStart) {
     kind = LineKind::Key;
     line.clear();
     while (file.pos < file.end && line.empty()) {
+        if (lineStart) *lineStart = file.pos - file.start;
         ReadLine(file, line);
         cleanDefinitionLine(line);
     }

@@ -1,9 +1,10 @@
 // [OBJS] keys: materials and effects of the objects the current pattern selects.
 #include <algorithm>
-#include <cstdio>
 
 #include "core/graphics.h"
 #include "core/rounding.h"
+#include "render/frame_budget.h"
+#include "resources/line_messages.h"
 #include "scenes/parser.h"
 #include "scenes/setup.h"
 #include "textures/image.h"
@@ -82,18 +83,24 @@ void SceneParser::objectShadow() {
 
 void SceneParser::objectCopy() {
     std::vector<Object*> selected;
-    if (!selectObjects(selected)) return;
+    Scene* s = selectObjects(selected);
+    if (!s) return;
     const size_t n = count();
     // Pairs of count and spacing for x, y and z, then the texture scale.
     float v[7] = {};
     const size_t used = std::min<size_t>(n, 7);
     if (!numbers(0, used - 1, v)) return;
+    int64_t scenePolygons = sceneCopyPolygons(*s);
     for (Object* o : selected) {
+        const int64_t others = scenePolygons - copyGridPolygons(o->effects.copies.count, o->asset.faceCount);
         for (size_t axis = 0; axis < 3 && 2 * axis + 1 < used; ++axis) {
             o->effects.copies.count[axis] = v[2 * axis];
             o->effects.copies.spacing[axis] = v[2 * axis + 1] + 1.0f;
         }
         if (used >= 7) o->effects.copies.textureScale = v[6];
+        const std::string held = holdObjectCopyGrid(*o, others);
+        if (!held.empty()) report(held);
+        scenePolygons = others + copyGridPolygons(o->effects.copies.count, o->asset.faceCount);
     }
 }
 
@@ -109,13 +116,28 @@ void SceneParser::objectBlendFunc() {
 
 void SceneParser::objectFlex() {
     std::vector<Object*> selected;
-    if (!selectObjects(selected)) return;
+    Scene* scene = selectObjects(selected);
+    if (!scene) return;
     const size_t n = count();
     if (n >= 11) {
         float v[10];
         int32_t subdivisions = 0;
         if (!numbers(0, 9, v) || !integer(10, subdivisions)) return;
+        int64_t sceneVertices = 0;
+        for (const Object& o : scene->objects)
+            if (o.effects.flex.on) sceneVertices += softBodyVertices(o.asset.faceCount, o.effects.flex.subdivisions);
         for (Object* o : selected) {
+            const int64_t others =
+                sceneVertices - (o->effects.flex.on ? softBodyVertices(o->asset.faceCount, o->effects.flex.subdivisions) : 0);
+            // The rounded mesh is made at set-up; its size is known from the faces now.
+            const int32_t held = holdSubdivisions(o->asset.faceCount, subdivisions, MaxSceneSoftBodyVertices - others);
+            if (held != subdivisions) report(softBodyHeldText(o->asset.name, o->asset.faceCount, subdivisions, held, others));
+            sceneVertices = others;
+            if (held == 0) {
+                o->effects.flex.on = false;
+                continue;
+            }
+            sceneVertices += softBodyVertices(o->asset.faceCount, held);
             o->effects.flex.on = true;
             o->effects.flex.stiffness = v[0];
             o->effects.flex.edgeDamping = v[1];
@@ -125,7 +147,7 @@ void SceneParser::objectFlex() {
             o->effects.flex.gravity = {v[5], v[6], v[7]};
             o->effects.flex.radius = v[8];
             o->effects.flex.tension = v[9];
-            o->effects.flex.subdivisions = subdivisions;
+            o->effects.flex.subdivisions = held;
         }
     } else {
         for (Object* o : selected) {
@@ -261,11 +283,18 @@ void SceneParser::objectBumpMap() {
         if (foundSecond) o->effects.bump.texture2 = second;
         o->effects.bump.env = GL_REPLACE;
         o->effects.bump.env2 = GL_REPLACE;
-        if (hasPicture) {
-            o->effects.bump.picture = picture;
-            o->effects.bump.pictureWidth = width;
-            o->effects.bump.pictureHeight = height;
+        if (!hasPicture) continue;
+        // The picture goes into the bump texture every frame: it must fit.
+        const std::string problem = bumpPictureProblem(width, height, o->effects.bump.texture, input.services.textureSize);
+        if (!problem.empty()) {
+            report("object " + quotedText(o->asset.name) + ": " + problem);
+            o->effects.bump.picture.clear();
+            o->effects.bump.pictureWidth = o->effects.bump.pictureHeight = 0;
+            continue;
         }
+        o->effects.bump.picture = picture;
+        o->effects.bump.pictureWidth = width;
+        o->effects.bump.pictureHeight = height;
     }
 }
 
@@ -311,8 +340,7 @@ void SceneParser::objectVertexFx() {
     if (!integer(0, frames)) return;
     for (Object* o : selected)
         if (!addVertexFrames(*o, frames))
-            std::fprintf(stderr,
-                         "scene \"%s\": object \"%s\": VERTEXFX=%d refused: it holds %d vertex frames and at "
-                         "most %d fit\n",
-                         s->name.c_str(), o->asset.name.c_str(), frames, o->frames.count, MaxVertexFrames);
+            report("object " + quotedText(o->asset.name) + ": " + std::to_string(frames) +
+                   " more vertex frames refused: it holds " + std::to_string(o->frames.count) + " and at most " +
+                   std::to_string(MaxVertexFrames) + " fit");
 }

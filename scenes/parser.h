@@ -8,18 +8,31 @@
 #include "render/scene.h"
 #include "scenes/sections.h"
 
+struct SceneKeyRow;
+
 struct SceneParser {
     const SceneSectionInput& input;
+    std::vector<int32_t> lineStarts;  // where the file's editor lines start, for line numbers
     std::string section;
     std::string pattern;        // CURRENTOBJ and CURRENTLIGHT share it
     bool pending = false;       // the last scene has not been set up yet
     int32_t pulseCounter = 1;
     std::string key;
     std::vector<std::string> values;
-    std::string lineText;       // the key line, for messages
+    int lineNumber = 0;         // the key line's, as an editor counts lines
+    const SceneKeyRow* row = nullptr;  // the key line's row of the key table
+    std::string scenePlace;     // place() of the line that made the last scene
     SceneParseResult result;
 
     explicit SceneParser(const SceneSectionInput& in) : input(in) {}
+
+    // "FILE:LINE", and "FILE:LINE: KEY": how every message about the key line starts.
+    std::string fileLine() const;
+    std::string place() const;
+    // Writes "place(): text" on standard error.
+    void report(const std::string& text) const;
+    // Keeps the first error of the reading (place() and text); reading then stops.
+    void fail(const std::string& text);
 
     size_t count() const { return values.size(); }
     // The scene keys act on: the last one, while it is not set up yet.

@@ -5,8 +5,11 @@
 
 #include <cstdio>
 
+#include "core/quit_poll.h"
+#include "render/frame_budget.h"
 #include "render/particle_setup.h"
 #include "render/terrain.h"
+#include "resources/line_messages.h"
 #include "scenes/parser.h"
 #include "scenes/scene_keys.h"
 #include "scenes/setup.h"
@@ -46,14 +49,29 @@ std::string upperCase(std::string text) {
     return text;
 }
 
+std::string SceneParser::fileLine() const {
+    return linePlace(input.fileName.empty() ? "definition file" : input.fileName, lineNumber);
+}
+
+std::string SceneParser::place() const { return fileLine() + ": " + printableText(key); }
+
+void SceneParser::report(const std::string& text) const {
+    std::fprintf(stderr, "%s: %s\n", place().c_str(), printableText(text).c_str());
+}
+
+void SceneParser::fail(const std::string& text) {
+    if (!result.ok) return;
+    result.ok = false;
+    result.error = fileLine() + ": " + text;
+}
+
 Scene* SceneParser::scene() {
     if (SceneList.empty()) return nullptr;
     if (!pending) {
         // Set-up has run: a soft body, shadow or bump map asked for now would have
         // nothing prepared for it, so the scene takes no more keys.
-        std::fprintf(stderr, "scene sections: \"%s\" comes after scene \"%s\" was set up (a key between a [3DS] "
-                             "header and its SCENENAME?); skipped\n",
-                     lineText.c_str(), SceneList.back().name.c_str());
+        report("comes after scene " + quotedText(SceneList.back().name) +
+               " was set up (a key between a [3DS] header and its SCENENAME?); the line is skipped");
         return nullptr;
     }
     return &SceneList.back();
@@ -62,24 +80,24 @@ Scene* SceneParser::scene() {
 void SceneParser::finishPending() {
     if (!pending) return;
     pending = false;
-    finishScene(SceneList.back(), input.services.textureSize);
+    finishScene(SceneList.back(), input.services.textureSize, scenePlace);
 }
+
+namespace {
+const char* valueName(const SceneKeyRow* row, size_t i) {
+    return row && i < row->values.size() ? row->values[i].label : "number";
+}
+}  // namespace
 
 bool SceneParser::number(size_t i, float& out) {
     if (tryParseFloatValue(values[i], out)) return true;
-    if (result.ok) {
-        result.ok = false;
-        result.error = "\"" + values[i] + "\" is an invalid float";
-    }
+    fail(invalidNumberText(key, i, valueName(row, i), values[i], false));
     return false;
 }
 
 bool SceneParser::integer(size_t i, int32_t& out) {
     if (tryParseIntValue(values[i], out)) return true;
-    if (result.ok) {
-        result.ok = false;
-        result.error = "\"" + values[i] + "\" is an invalid integer";
-    }
+    fail(invalidNumberText(key, i, valueName(row, i), values[i], true));
     return false;
 }
 
@@ -113,6 +131,7 @@ void SceneParser::sceneName() {
     s.name = recordName(values[0]);
     if (input.services.loadModel) input.services.loadModel(values[0], s);
     pending = true;
+    scenePlace = place();
     ++result.scenesCreated;
 }
 
@@ -169,7 +188,7 @@ void SceneParser::sceneMorph() {
     int32_t frames = 0;
     float scale[3] = {1, 1, 1};
     if (!integer(0, frames) || (count() >= 4 && !numbers(1, 3, scale))) return;
-    morphScene(*s, {scale[0], scale[1], scale[2]}, frames);
+    morphScene(*s, {scale[0], scale[1], scale[2]}, frames, place());
 }
 
 void SceneParser::sceneParticleSystems() {
@@ -192,20 +211,35 @@ void SceneParser::sceneParticleSystems() {
     if (!findTexture(values[1], texture) && !MaterialList.empty()) texture = GLuint(MaterialList.back().texture);
 
     const size_t firstNew = s.particleSystems.size();
+    // The scene's share of the frame budget: so many systems, so many particles in all.
+    int64_t sceneParticles = 0;
+    for (const ParticleSystem& p : s.particleSystems) sceneParticles += p.particleCount;
+    const int32_t asked = std::clamp(particles, 0, MaxSystemParticles);
+    int32_t refused = 0;
     auto add = [&](const Vec3& emitter, const std::array<float, 3>& colour, const std::string& name) {
+        if (s.particleSystems.size() >= size_t(MaxSceneParticleSystems)) {
+            ++refused;
+            return;
+        }
+        const int32_t count = int32_t(std::clamp<int64_t>(MaxSceneParticles - sceneParticles, 0, asked));
+        if (count < asked) report(particlesHeldText(recordName(name), asked, count));
+        sceneParticles += count;
         s.particleSystems.emplace_back();
         ParticleSystem& p = s.particleSystems.back();
-        setupParticleSystem(p, emitter, colour, {v[8], v[9], v[10]}, {v[11], v[12], v[13]}, particles, lifetime,
+        setupParticleSystem(p, emitter, colour, {v[8], v[9], v[10]}, {v[11], v[12], v[13]}, count, lifetime,
                             randomLifetime, v[17], v[18], v[19]);
         p.name = recordName(name);
     };
+    bool lightMatched = false;
     for (const Light& l : s.lights) {
         if (upperCase(l.name).find(lightPattern) == std::string::npos) continue;
+        lightMatched = true;
         std::array<float, 3> colour;
         for (size_t c = 0; c < 3; ++c) colour[c] = values[2 + c] == "?" ? l.colour[c] : v[2 + c];
         add(l.position, colour, l.name);
     }
-    if (s.particleSystems.size() == firstNew) add({v[5], v[6], v[7]}, {v[2], v[3], v[4]}, lightPattern);
+    if (!lightMatched) add({v[5], v[6], v[7]}, {v[2], v[3], v[4]}, lightPattern);
+    if (refused > 0) report(systemsRefusedText(refused));
     for (size_t i = firstNew; i < s.particleSystems.size(); ++i) {
         ParticleSystem& p = s.particleSystems[i];
         if (v[20] != 0.0f) computeParticleBounds(p);
@@ -267,37 +301,41 @@ void SceneParser::terrainParam() {
     TerrainParams params;
     std::string error;
     if (!readTerrainParams(values, params, error)) {
-        if (result.ok) {
-            result.ok = false;
-            result.error = error;
-        }
+        fail(error);
         return;
     }
     // A second PARAM in one section: the first terrain's scene is set up first.
     finishPending();
-    const int32_t made = createTerrain(params, input.services, lineText);
+    const int32_t made = createTerrain(params, input.services, place());
     pending = true;
+    scenePlace = place();
     ++result.scenesCreated;
     terrainBuilt = made >= 0;
 }
 
 SceneParseResult parseSceneSectionsFrom(MemFile& file, const SceneSectionInput& input) {
     SceneParser parser(input);
+    // Offsets, not pointers: loading a model may move the load buffer.
+    if (MemFileSize(file) > 0) parser.lineStarts = editorLineStarts(MemFileBytes(file), size_t(MemFileRemaining(file)));
+    const int32_t firstByte = MemFileTell(file);
     std::string text;
     LineKind kind = LineKind::Key;
     while (parser.result.ok) {
         if (MemFileRemaining(file) <= 0) break;
-        NextDefinitionLine(file, text, kind);
+        pollQuit();
+        int32_t lineStart = 0;
+        NextDefinitionLine(file, text, kind, &lineStart);
+        parser.lineNumber = editorLineAt(parser.lineStarts, lineStart - firstByte);
         if (kind == LineKind::SectionHeader) {
             parser.sectionHeader(text);
             continue;
         }
         if (text.empty()) break;
-        parser.lineText = text;
         SplitKeyValues(text, parser.key, parser.values);
         // Unknown keys, and lines with too few values, are skipped.
         const SceneKeyRow* row = findSceneKey(parser.section, parser.key);
         if (!row || parser.count() < row->least) continue;
+        parser.row = row;
         parser.terrainBuilt = false;
         (parser.*row->handler)();
         if (parser.terrainBuilt && !input.stopAfterTerrain.empty() &&

@@ -22,6 +22,7 @@ struct SceneServices {
 };
 
 struct SceneSectionInput {
+    std::string fileName;  // the definition file's name, for messages ("FILE:LINE: KEY ...")
     int32_t windowWidth = 0, windowHeight = 0;  // TEXTUREMAP's screen-sized texture scaling
     SceneServices services;
     // Tools that want one terrain: reading stops once a terrain of this name is built
@@ -38,7 +39,9 @@ struct SceneParseResult {
 // Reads the sections of a loaded definition file in file order, appending scenes to
 // SceneList and setting each up (finishScene) when the next scene starts or the file
 // ends. A value that must be a number and is not stops the reading: the result then
-// holds the message ("\"X\" is an invalid float") and the scenes read so far.
+// holds the message ("FILE:LINE: FOG value 4 (density): \"X\" is an invalid float")
+// and the scenes read so far. Requests past the frame budget's limits
+// (render/frame_budget.h) are held to them, with a message naming the line.
 SceneParseResult parseSceneSectionsFrom(MemFile& file, const SceneSectionInput& input);
 
 // Loading stage 2: the definition file's scene sections with the model loader and

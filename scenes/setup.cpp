@@ -5,15 +5,30 @@
 #include <cstdio>
 
 #include "core/graphics.h"
+#include "core/quit_poll.h"
 #include "core/rounding.h"
 #include "render/edge_list.h"
 #include "render/flex_mesh.h"
+#include "render/frame_budget.h"
+#include "resources/line_messages.h"
 
 namespace {
 
-void report(const Scene& scene, const Object& object, const std::string& text) {
-    std::fprintf(stderr, "scene \"%s\": object \"%s\" %s\n", scene.name.c_str(), object.asset.name.c_str(), text.c_str());
-}
+// The messages of one scene's set-up: "PLACE: scene "S": object "O" TEXT", where
+// PLACE is the line that made the scene.
+struct Reporter {
+    const Scene& scene;
+    const std::string& place;
+
+    void operator()(const Object& object, const std::string& text) const {
+        say("object " + quotedText(object.asset.name) + " " + text);
+    }
+    void say(const std::string& text) const {
+        const std::string message = printableText("scene " + quotedText(scene.name) + ": " + text);
+        if (place.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+        else std::fprintf(stderr, "%s: %s\n", place.c_str(), message.c_str());
+    }
+};
 
 bool powerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
@@ -26,20 +41,20 @@ std::array<Vec3, 8> cornersOf(const std::vector<Vec3>& vertices) {
     return boxCorners(lo, hi);
 }
 
-void buildEdges(const Scene& scene, Object& o, const char* what) {
+void buildEdges(const Reporter& report, Object& o, const char* what) {
     EdgeListStatus status = buildEdgeList(o);
     if (status == EdgeListStatus::Built) return;
-    report(scene, o, std::string(edgeListStatusText(status)) + (o.effects.flex.on ? "; no soft body" : "") +
+    report(o, std::string(edgeListStatusText(status)) + (o.effects.flex.on ? "; no soft body" : "") +
                          (o.effects.castsShadow ? "; casts no shadow" : "") + what);
     o.effects.flex.on = false;
     o.effects.castsShadow = false;
 }
 
-void setUpFlex(const Scene& scene, Object& o) {
+void setUpFlex(const Reporter& report, Object& o) {
     // The simulation gives a soft body its shape; frames of the loaded mesh would
     // not even fit the rounded mesh.
     if (o.frames.count > 0) {
-        report(scene, o, "is a soft body: its " + std::to_string(o.frames.count) + " vertex frames are dropped");
+        report(o, "is a soft body: its " + std::to_string(o.frames.count) + " vertex frames are dropped");
         o.frames.count = 0;
         o.frames.step = 0;
         o.frames.positions.clear();
@@ -47,35 +62,39 @@ void setUpFlex(const Scene& scene, Object& o) {
     }
     FlexStatus status = prepareFlex(o, o.effects.flex);
     if (status != FlexStatus::Ready) {
-        report(scene, o, std::string(flexStatusText(status)) + "; FLEX is turned off");
+        report(o, std::string(flexStatusText(status)) + "; FLEX is turned off");
         o.effects.flex.on = false;
         return;
     }
-    if (o.effects.castsShadow) buildEdges(scene, o, " (rounded soft-body mesh)");
+    if (o.effects.castsShadow) buildEdges(report, o, " (rounded soft-body mesh)");
     if (o.effects.fur.on) {
         o.effects.fur.layers = std::min(o.effects.fur.layers, MaxFlexFurLayers);
         rebuildFurHistory(o);
     }
 }
 
-// The animated bump picture is uploaded into the bump texture every frame: its
-// sides must be powers of two and fit that texture.
-void checkBumpPicture(const Scene& scene, Object& o, TextureSizeFn textureSize) {
+// BUMPMAP checks its picture against its texture; a later BUMPMAP without a
+// picture may have changed the texture since.
+void checkBumpPicture(const Reporter& report, Object& o, TextureSizeFn textureSize) {
     if (o.effects.bump.picture.empty()) return;
-    int32_t w = 0, h = 0;
-    std::string problem;
-    if (!powerOfTwo(o.effects.bump.pictureWidth) || !powerOfTwo(o.effects.bump.pictureHeight))
-        problem = "sides are not powers of two";
-    else if (!textureSize || !textureSize(o.effects.bump.texture, w, h))
-        problem = "bump texture is missing";
-    else if (o.effects.bump.pictureWidth > w || o.effects.bump.pictureHeight > h)
-        problem = "is larger than the bump texture (" + std::to_string(w) + " x " + std::to_string(h) + ")";
+    const std::string problem = bumpPictureProblem(o.effects.bump.pictureWidth, o.effects.bump.pictureHeight, o.effects.bump.texture, textureSize);
     if (problem.empty()) return;
-    report(scene, o,
-           "bump picture of " + std::to_string(o.effects.bump.pictureWidth) + " x " + std::to_string(o.effects.bump.pictureHeight) +
-               ": " + problem + "; it is not animated");
+    report.say("object " + quotedText(o.asset.name) + ": " + problem);
     o.effects.bump.picture.clear();
     o.effects.bump.pictureWidth = o.effects.bump.pictureHeight = 0;
+}
+
+// COPY held each grid with the faces of the loaded mesh; a soft body's rounded
+// mesh has more.
+void holdCopyGrids(Scene& scene, const Reporter& report) {
+    int64_t polygons = sceneCopyPolygons(scene);
+    for (Object& o : scene.objects) {
+        if (!o.effects.flex.on) continue;
+        const int64_t others = polygons - copyGridPolygons(o.effects.copies.count, o.asset.faceCount);
+        const std::string held = holdObjectCopyGrid(o, others);
+        if (!held.empty()) report.say("soft body " + held);
+        polygons = others + copyGridPolygons(o.effects.copies.count, o.asset.faceCount);
+    }
 }
 
 void setUpBump(Object& o) {
@@ -115,24 +134,46 @@ bool glTextureSize(GLuint texture, int32_t& width, int32_t& height) {
     return w > 0 && h > 0;
 }
 
-void finishScene(Scene& scene, TextureSizeFn textureSize) {
+std::string bumpPictureProblem(int32_t width, int32_t height, int32_t textureWidth, int32_t textureHeight) {
+    const std::string picture = "bump picture of " + std::to_string(width) + " x " + std::to_string(height);
+    std::string problem;
+    if (!powerOfTwo(width) || !powerOfTwo(height))
+        problem = picture + " has sides that are not powers of two";
+    else if (textureWidth == 0 || textureHeight == 0)
+        problem = picture + " has no bump texture to go into";
+    else if (textureWidth > 0 && textureHeight > 0 && (width > textureWidth || height > textureHeight))
+        problem = picture + " is larger than the bump texture (" + std::to_string(textureWidth) + " x " +
+                  std::to_string(textureHeight) + ")";
+    return problem.empty() ? problem : problem + "; it is not animated";
+}
+
+std::string bumpPictureProblem(int32_t width, int32_t height, GLuint texture, TextureSizeFn textureSize) {
+    int32_t w = 0, h = 0;
+    if (!textureSize || !textureSize(texture, w, h) || w <= 0 || h <= 0) w = h = 0;
+    return bumpPictureProblem(width, height, w, h);
+}
+
+void finishScene(Scene& scene, TextureSizeFn textureSize, const std::string& place) {
+    const Reporter report{scene, place};
     for (Object& o : scene.objects) {
+        pollQuit();
         o.derived.frustumTest = !o.asset.isDummy;
         if (o.effects.flex.on && o.asset.isDummy) {
-            report(scene, o, std::string(flexStatusText(FlexStatus::Dummy)) + "; FLEX is turned off");
+            report(o, std::string(flexStatusText(FlexStatus::Dummy)) + "; FLEX is turned off");
             o.effects.flex.on = false;
         }
-        if (o.effects.castsShadow || o.effects.flex.on) buildEdges(scene, o, "");
-        if (o.effects.flex.on) setUpFlex(scene, o);
+        if (o.effects.castsShadow || o.effects.flex.on) buildEdges(report, o, "");
+        if (o.effects.flex.on) setUpFlex(report, o);
         if (o.effects.bump.on) {
-            checkBumpPicture(scene, o, textureSize);
+            checkBumpPicture(report, o, textureSize);
             setUpBump(o);
         }
     }
+    holdCopyGrids(scene, report);
     scene.hierarchy = resolveHierarchy(scene.objects);
     for (const int32_t i : scene.hierarchy.loopsCut)
-        report(scene, scene.objects[size_t(i)], "closes a loop of parents; it is placed without its parent \"" +
-                                                    scene.objects[size_t(i)].asset.parentName + "\"");
+        report(scene.objects[size_t(i)], "closes a loop of parents; it is placed without its parent " +
+                                             quotedText(scene.objects[size_t(i)].asset.parentName));
 }
 
 bool addVertexFrames(Object& o, int32_t n) {
@@ -146,7 +187,8 @@ bool addVertexFrames(Object& o, int32_t n) {
     return true;
 }
 
-void morphScene(Scene& scene, const Vec3& scale, int32_t framesPerVertexFrame) {
+void morphScene(Scene& scene, const Vec3& scale, int32_t framesPerVertexFrame, const std::string& place) {
+    const std::string where = place.empty() ? "" : place + ": ";
     std::vector<Object>& objects = scene.objects;
     if (objects.size() <= 1) return;
     Object& first = objects[0];
@@ -157,16 +199,16 @@ void morphScene(Scene& scene, const Vec3& scale, int32_t framesPerVertexFrame) {
         ++frames;
         if (objects[i].asset.vertices.size() != first.asset.vertices.size()) {
             std::fprintf(stderr,
-                         "scene \"%s\": MORPH refused: shape \"%s\" has %zu vertices, \"%s\" has %zu; every shape "
+                         "%sscene \"%s\": MORPH refused: shape \"%s\" has %zu vertices, \"%s\" has %zu; every shape "
                          "needs the same vertices in the same order\n",
-                         scene.name.c_str(), objects[i].asset.name.c_str(), objects[i].asset.vertices.size(), first.asset.name.c_str(),
-                         first.asset.vertices.size());
+                         where.c_str(), scene.name.c_str(), objects[i].asset.name.c_str(), objects[i].asset.vertices.size(),
+                         first.asset.name.c_str(), first.asset.vertices.size());
             return;
         }
     }
     if (frames > MaxVertexFrames) {
-        std::fprintf(stderr, "scene \"%s\": MORPH refused: %d vertex frames, an object holds at most %d\n",
-                     scene.name.c_str(), frames, MaxVertexFrames);
+        std::fprintf(stderr, "%sscene \"%s\": MORPH refused: %d vertex frames, an object holds at most %d\n",
+                     where.c_str(), scene.name.c_str(), frames, MaxVertexFrames);
         return;
     }
 

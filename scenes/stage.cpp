@@ -36,6 +36,7 @@ int32_t parseSceneSections(const char* definitionFile, int32_t windowWidth, int3
     MemFile file;
     LoadFile(file, definitionFile);
     SceneSectionInput input;
+    input.fileName = definitionFile;
     input.windowWidth = windowWidth;
     input.windowHeight = windowHeight;
     input.services = playerSceneServices();

@@ -42,8 +42,9 @@ struct TerrainParams {
 };
 
 // Converts a PARAM line of at least 14 values in the order the set-up reads them.
-// False, with "\"X\" is an invalid float" (or integer) in error, at the first value
-// that must be a number and is not; values the line does not use are not read.
+// False, with "PARAM value 2 (width): \"X\" is an invalid integer" (or float) in
+// error, at the first value that must be a number and is not; values the line does
+// not use are not read.
 bool readTerrainParams(const std::vector<std::string>& values, TerrainParams& params, std::string& error);
 
 // True when both sides are powers of two from MinTerrainSide to MaxTerrainSide.
@@ -51,7 +52,9 @@ bool terrainSidesValid(int32_t width, int32_t height);
 
 // Builds the terrain of one PARAM line and appends its scene to SceneList (and its
 // index to TerrainOwnedScenes); the caller finishes the scene later like any other.
-// Sides that are not allowed are refused with a message naming `line`: no terrain,
+// Messages start with `line`, the line's place ("FILE:LINE: PARAM"). Sides with
+// more cells than MaxTerrainCells are held to it (render/frame_budget.h), with a
+// message. Sides that are not allowed are refused with a message: no terrain,
 // no material and no random numbers, but still an empty scene of that name, so the
 // keys below the line do not act on the scene above. Returns the index of the new
 // terrain in TerrainList, or -1 when refused.

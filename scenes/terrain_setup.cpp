@@ -3,25 +3,32 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/quit_poll.h"
+#include "render/frame_budget.h"
+#include "resources/line_messages.h"
 #include "scenes/parser.h"
+#include "scenes/scene_keys.h"
 #include "scenes/terrain.h"
 #include "textures/gen.h"
 #include "textures/material.h"
 
 namespace {
 
+// Converts PARAM values; a bad one is named as the key table names it.
 struct ValueReader {
     const std::vector<std::string>& values;
     std::string& error;
+    const SceneKeyRow* row = findSceneKey("LODTERRAIN", "PARAM");
 
+    const char* label(size_t i) const { return row && i < row->values.size() ? row->values[i].label : "number"; }
     bool number(size_t i, float& out) {
         if (tryParseFloatValue(values[i], out)) return true;
-        error = "\"" + values[i] + "\" is an invalid float";
+        error = invalidNumberText("PARAM", i, label(i), values[i], false);
         return false;
     }
     bool integer(size_t i, int32_t& out) {
         if (tryParseIntValue(values[i], out)) return true;
-        error = "\"" + values[i] + "\" is an invalid integer";
+        error = invalidNumberText("PARAM", i, label(i), values[i], true);
         return false;
     }
 };
@@ -33,8 +40,8 @@ bool isPowerOfTwoTerrainSide(int32_t side) {
     return side >= MinTerrainSide && side <= MaxTerrainSide && (side & (side - 1)) == 0;
 }
 
-void message(const std::string& line, const std::string& text) {
-    std::fprintf(stderr, "scene sections: \"%s\": %s\n", line.c_str(), text.c_str());
+void message(const std::string& place, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", place.c_str(), text.c_str());
 }
 
 // Model objects stand at the origin of their instance: identity matrices and one key
@@ -103,7 +110,8 @@ int32_t addObject(Scene& scene, const std::string& name) {
     return int32_t(scene.objects.size() - 1);
 }
 
-int32_t createTerrain(const TerrainParams& p, const SceneServices& services, const std::string& line) {
+int32_t createTerrain(const TerrainParams& asked, const SceneServices& services, const std::string& line) {
+    TerrainParams p = asked;
     if (!terrainSidesValid(p.width, p.height)) {
         message(line, "terrain size " + std::to_string(p.width) + " x " + std::to_string(p.height) +
                           " is not a power of two from " + std::to_string(MinTerrainSide) + " to " +
@@ -112,6 +120,10 @@ int32_t createTerrain(const TerrainParams& p, const SceneServices& services, con
         emptyTerrainScene(p);
         return -1;
     }
+    // Every cell costs memory and set-up time once and refinement every frame.
+    holdTerrainSides(p.width, p.height);
+    if (p.width != asked.width || p.height != asked.height)
+        message(line, terrainHeldText(asked.width, asked.height, p.width, p.height));
     TerrainList.emplace_back();
     const int32_t terrainIndex = int32_t(TerrainList.size() - 1);
     LodTerrain& t = TerrainList.back();
@@ -141,9 +153,12 @@ int32_t createTerrain(const TerrainParams& p, const SceneServices& services, con
     t.heights.assign(cells, 0);
     t.errors.assign(cells, 0);
     t.objectMap.assign(cells, 0);
+    // Each of the steps below takes a while on a large terrain.
+    pollQuit();
     if (!p.heightProgram.empty()) heightsFromProgram(t.heights, t.width, t.height, p.heightProgram);
     else heightsFromNoise(t.heights, t.width, t.height, p.heightStrength);
 
+    pollQuit();
     GLuint texture = 0;
     bool blended = false;
     if (!p.material.empty()) {
@@ -180,6 +195,7 @@ int32_t createTerrain(const TerrainParams& p, const SceneServices& services, con
     o.asset.vertexNormals.assign(size_t(t.vertexCapacity), Vec3{0.0f, 0.0f, 1.0f});
     o.asset.faces.assign(size_t(t.faceCapacity) * 3, 0);
 
+    pollQuit();
     computeTerrainErrors(t.heights, t.errors, t.width, t.height);
     if (!p.model.empty()) {
         const int32_t models = int32_t(s.objects.size()) - 1;

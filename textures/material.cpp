@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/graphics.h"
+#include "core/quit_poll.h"
 #include "resources/files.h"
 #include "textures/material_pixels.h"
 
@@ -218,6 +219,7 @@ void loadMaterials(const char* definitionFile, int32_t windowWidth, int32_t wind
     defaults.filter = GlCaps.hardwareAccelerated ? GL_LINEAR : GL_NEAREST;
     size_t next = 0;  // the prepared pixels come in the order of their lines
     forEachMaterialLine(definitionFile, [&](const std::string& line, const std::vector<std::string>& values) {
+        pollQuit();
         parseKeywords(values, defaults);
         if (!materialHasPixels(values)) {
             addMaterial(values, defaults, windowWidth, windowHeight, nullptr);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/clock.h"
+#include "core/quit_poll.h"
 #include "timeline/command_table.h"
 #include "timeline/viewport.h"
 
@@ -34,6 +35,7 @@ void runTimeline(TimelineScript& timeline, const FrameInputs& frame, bool mainPa
                 Effect& effect = track.effects[e];
                 CommandHandler handler = findCommand(effect.type, effect.command);
                 if (!handler) continue;
+                pollQuit();
                 EffectCall call;
                 call.timeline = &timeline;
                 call.track = &track;

@@ -2,14 +2,31 @@
 // live in scene_commands_particles.cpp and scene_commands_fur.cpp.
 #include "timeline/scene_commands.h"
 
+#include <cstdio>
+#include <set>
+
 #include "render/distort.h"
+#include "render/frame_budget.h"
 #include "render/scene_pass.h"
 #include "render/terrain.h"
+#include "resources/line_messages.h"
 #include "timeline/scene_select.h"
 
 namespace {
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 }  // namespace
+
+void reportHeldOnce(const EffectCall& call, const std::string& subject, const std::string& text) {
+    static std::set<std::pair<const Effect*, std::string>> reported;
+    if (!reported.insert({call.effect, subject}).second) return;
+    std::string place = "timeline: ";
+    if (call.timeline && call.track && !call.timeline->tracks.empty())
+        place += "track " + std::to_string(call.track - call.timeline->tracks.data()) + ", ";
+    if (call.track && call.effect && !call.track->effects.empty())
+        place += "effect " + std::to_string(call.effect - call.track->effects.data()) + " ";
+    if (call.effect) place += call.effect->type + " " + call.effect->command;
+    std::fprintf(stderr, "%s: %s\n", place.c_str(), printableText(text).c_str());
+}
 
 bool nameContains(std::string_view name, std::string_view text) {
     return !text.empty() && name.find(text) != std::string_view::npos;
@@ -104,11 +121,21 @@ void sceneObjCopyCommand(EffectCall& call) {
     const float x = call.number("X"), y = call.number("Y"), z = call.number("Z");
     const float xOff = call.number("XOFF"), yOff = call.number("YOFF"), zOff = call.number("ZOFF");
     const float texScale = call.number("TEXSCALE");
-    // Stored as given, like the COPY key; the scene pass bounds the grid it draws.
-    forEachObject(call.text("NAME"), call.text("ONAME"), [&](Object& o) {
-        o.effects.copies.count = {x, y, z};
-        o.effects.copies.spacing = {xOff + 1.0f, yOff + 1.0f, zOff + 1.0f};
-        o.effects.copies.textureScale = texScale;
+    const std::string oname = call.text("ONAME");
+    // Stored as given, like the COPY key, unless the scene's grids would make more
+    // polygons than a scene may ask for.
+    forEachScene(call.text("NAME"), [&](Scene& s) {
+        int64_t polygons = sceneCopyPolygons(s);
+        for (Object& o : s.objects) {
+            if (!upperNameContains(o.asset.name, oname)) continue;
+            const int64_t others = polygons - copyGridPolygons(o.effects.copies.count, o.asset.faceCount);
+            o.effects.copies.count = {x, y, z};
+            o.effects.copies.spacing = {xOff + 1.0f, yOff + 1.0f, zOff + 1.0f};
+            o.effects.copies.textureScale = texScale;
+            const std::string held = holdObjectCopyGrid(o, others);
+            if (!held.empty()) reportHeldOnce(call, s.name + "/" + o.asset.name, "scene \"" + s.name + "\": " + held);
+            polygons = others + copyGridPolygons(o.effects.copies.count, o.asset.faceCount);
+        }
     });
 }
 

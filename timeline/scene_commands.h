@@ -33,9 +33,13 @@ struct ParticleSettings {
     float r = 0, g = 0, b = 0;
     Vec3 position, velocity, gravity;
     int32_t blendFunction = -1;  // 0..4 as GL STATE BLENDFUNC; others keep the factors
+    // The most particles the system may have: what its scene has left of
+    // MaxSceneParticles (render/frame_budget.h), at most MaxSystemParticles.
+    int32_t mostParticles = MaxSystemParticles;
 };
 // Applies PARSYS to one system: a disabled system keeps everything else; a new
-// amount keeps the first particles and seeds the new ones from the run-time generator.
+// amount (held to 0..mostParticles) keeps the first particles and seeds the new ones
+// from the run-time generator.
 void applyParticleSettings(ParticleSystem& system, const ParticleSettings& settings);
 
 // The values of one FUR effect.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/rounding.h"
+#include "render/frame_budget.h"
 #include "render/particle_setup.h"
 #include "render/random.h"
 #include "timeline/gl_commands.h"
@@ -25,8 +26,8 @@ void applyParticleSettings(ParticleSystem& s, const ParticleSettings& p) {
     s.invertGrowth = p.invertGrowth;
     blendFunctionFactors(p.blendFunction, s.blendSrc, s.blendDst);
 
-    // Negative or huge amounts are held to what a system may carry.
-    const int32_t n = std::clamp(nearest(p.amount), 0, MaxSystemParticles);
+    // Negative or huge amounts are held to what the system may carry.
+    const int32_t n = std::clamp(nearest(p.amount), 0, std::clamp(p.mostParticles, 0, MaxSystemParticles));
     const size_t old = s.particles.size();
     if (size_t(n) != old || s.particleCount != n) {
         s.particles.resize(size_t(n));
@@ -67,8 +68,19 @@ void sceneParSysCommand(EffectCall& call) {
     p.gravity = {call.number("XGRAV"), call.number("YGRAV"), call.number("ZGRAV")};
     p.blendFunction = call.integer("BLENDFUNC");
     const std::string pname = call.text("PNAME");
+    const int32_t asked = std::clamp(nearest(p.amount), 0, MaxSystemParticles);
     forEachScene(call.text("NAME"), [&](Scene& s) {
-        for (ParticleSystem& system : s.particleSystems)
-            if (upperNameContains(system.name, pname)) applyParticleSettings(system, p);
+        int64_t particles = 0;
+        for (const ParticleSystem& system : s.particleSystems) particles += system.particleCount;
+        for (ParticleSystem& system : s.particleSystems) {
+            if (!upperNameContains(system.name, pname)) continue;
+            const int64_t others = particles - system.particleCount;
+            p.mostParticles = int32_t(std::clamp<int64_t>(MaxSceneParticles - others, 0, MaxSystemParticles));
+            applyParticleSettings(system, p);
+            if (p.enabled && asked > p.mostParticles)
+                reportHeldOnce(call, s.name + "/" + system.name,
+                               "scene \"" + s.name + "\": " + particlesHeldText(system.name, asked, p.mostParticles));
+            particles = others + system.particleCount;
+        }
     });
 }

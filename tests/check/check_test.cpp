@@ -83,6 +83,21 @@ Bytes model(const std::vector<std::string>& meshes, const std::vector<std::strin
     return chunk(0x4D4D, chunk(0x3D3D, editor));
 }
 
+// A 3DS model of one mesh of `faces` faces, all over the same three vertices: what
+// the frame budget counts is the faces.
+Bytes meshModel(const std::string& name, int faces) {
+    Bytes vertices = {3, 0};
+    append(vertices, Bytes(36, 0));
+    Bytes list = {uint8_t(faces), uint8_t(faces >> 8)};
+    for (int i = 0; i < faces; ++i) append(list, Bytes{0, 0, 1, 0, 2, 0, 0, 0});
+    Bytes mesh = chunk(0x4110, vertices);
+    append(mesh, chunk(0x4120, list));
+    Bytes body = bytesOf(name);
+    body.push_back(0);
+    append(body, chunk(0x4100, mesh));
+    return chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, body)));
+}
+
 Bytes timeline(const std::string& source) {
     Bytes out;
     std::string error;
@@ -665,6 +680,7 @@ TEST_F(Check, FindingsTable) {
          "CURRENTOBJ=L\n"
          "BUMPMAP=FLAT,FLAT,PIC\\GREY.PKI\n"
          "BUMPMAP=FLAT,FLAT,PIC\\WIDE.PKI\n"
+         "BUMPMAP=FLAT,FLAT,PIC\\HUGE.PKI\n"
          "[3DS]\n"
          "SCENENAME=M\\REPEATED.3DS\n",
          "",
@@ -681,15 +697,22 @@ TEST_F(Check, FindingsTable) {
                append(editors, namedObject("ONE", 0x4600, 12));
                return chunk(0x4D4D, editors);
            }()},
-          // A grey bump picture is fine; one 24 pixels wide cannot be animated.
+          // A grey bump picture is fine; one 24 pixels wide cannot be animated, nor one
+          // larger than the bump texture (FLAT, 256 x 256) it goes into every frame.
           {"PIC/GREY.PKI", picture(16, 16, true)},
-          {"PIC/WIDE.PKI", picture(24, 16, false)}},
+          {"PIC/WIDE.PKI", picture(24, 16, false)},
+          {"PIC/HUGE.PKI", picture(512, 512, true)}},
          {{"error", "scr\\scriptqr.ini:6",
            "model \"M\\BROKEN.3DS\": chunk 0x4000 at offset 28 has length 2, less than its 6-byte header; the scene "
            "keeps what was read before it"},
           {"warning", "scr\\scriptqr.ini:10",
            "model \"M\\LIGHTS.3DS\" is damaged: the file holds 9 lights; a scene keeps the first 8 and ignores the rest"},
-          {"warning", "scr\\scriptqr.ini:14", "bump picture \"PIC\\WIDE.PKI\" is 24x16; sides that are not powers of two"}}},
+          {"warning", "scr\\scriptqr.ini:14",
+           "BUMPMAP value 3 (bump picture) \"PIC\\WIDE.PKI\": bump picture of 24 x 16 has sides that are not powers "
+           "of two; it is not animated"},
+          {"warning", "scr\\scriptqr.ini:15",
+           "BUMPMAP value 3 (bump picture) \"PIC\\HUGE.PKI\": bump picture of 512 x 512 is larger than the bump "
+           "texture (256 x 256); it is not animated"}}},
         {"timeline names and values",
          "PARAM=GRID,FLAT,MODULATE,1,1,4,4\n[MOVELISTS]\nPARAM=FX,FLAT,64,64\n",
          "track \"x\" { start 0 end 5 layer 70\n"
@@ -731,6 +754,59 @@ TEST_F(Check, FindingsTable) {
           {"warning", "scr\\script.sqp: track 1 \"x\", effect 12 SPRITE STATE, param FLIPX", "mode 7 has no value"},
           {"warning", "scr\\script.sqp: track 1 \"x\", effect 13 MOVELIST RENDER, param NAME", "has no text, so it selects nothing"},
           {"warning", "scr\\script.sqp: track 2", "starts after the end of the production (frame 600)"}}},
+        // What a production may ask of a frame: lines and effects past the limits are held
+        // as the player holds them, and a frame past the frame budget is named.
+        {"frame budget",
+         "[3DS]\n"
+         "SCENENAME=M\\HULL.3DS\n"
+             "PARSYS=NONE,FLAT,1,1,1,0,0,0,0,0,0,0,0,0,20000,10,0,1,0,0,0,0\n"
+             "PARSYS=NONE,FLAT,1,1,1,0,0,0,0,0,0,0,0,0,20000,10,0,1,0,0,0,0\n"
+             "PARSYS=NONE,FLAT,1,1,1,0,0,0,0,0,0,0,0,0,20000,10,0,1,0,0,0,0\n"
+             "PARSYS=NONE,FLAT,1,1,1,0,0,0,0,0,0,0,0,0,20000,10,0,1,0,0,0,0\n"
+             "PARSYS=NONE,FLAT,1,1,1,0,0,0,0,0,0,0,0,0,20000,10,0,1,0,0,0,0\n"
+             "PARSYS=NONE,FLAT,1,1,1,0,0,0,0,0,0,0,0,0,20000,10,0,1,0,0,0,0\n"
+             "[OBJS]\n"
+             "CURRENTOBJ=HULL\n"
+             "COPY=16,0,16,0,16,0\n"
+             "FLEX=1,1,1,1,1,0,0,0,0.1,1,33\n"
+             "[LODTERRAIN]\n"
+             "PARAM=LAND,2048,2048,1.5,1,1,1,0,2,1,10,10,2,0\n"
+             "[3DS]\n"
+             "SCENENAME=M\\BALL.3DS\n"
+             "[OBJS]\n"
+             "CURRENTOBJ=BALL\n"
+             "COPY=16,0,16,0,16,0\n"
+             "FLEX=1,1,1,1,1,0,0,0,0.1,1,33\n",
+         "track \"heavy\" { start 0 end 1 layer 5\n"
+         "  effect SCENE3D OBJCOPY { param NAME text HULL param ONAME text HULL param X constant 16 param Y constant 16 "
+         "param Z constant 16 }\n"
+         "  effect SCENE3D PARSYS { param NAME text HULL param PNAME text NONE param AMOUNT constant 20000 "
+         "param ENABLE constant 1 }\n"
+         "  effect SCENE3D RENDER { param NAME text HULL } }\n",
+         {{"M/HULL.3DS", meshModel("HULL", 65000)}, {"M/BALL.3DS", meshModel("BALL", 4)}},
+         {{"warning", "scr\\scriptqr.ini:12",
+           "PARSYS: system \"NONE\": 20000 particles would take the scene past 100000, the most its particle systems "
+           "may have in all; held to 0"},
+          {"warning", "scr\\scriptqr.ini:15",
+           "COPY: object \"HULL\": a COPY grid of 33 x 33 x 33 copies of 65000 faces makes 2335905000 polygons; the "
+           "grids of a scene may make 1000000 in all and the others make 0; held to 1 x 3 x 3 copies"},
+          {"warning", "scr\\scriptqr.ini:16",
+           "FLEX: object \"HULL\": a soft body of 65000 faces at 33 subdivisions has 3217500 rounded vertices; the "
+           "soft bodies of a scene may have 250000 in all and the others have 0; FLEX is turned off for it"},
+          {"warning", "scr\\scriptqr.ini:18",
+           "PARAM: a terrain of 2048 x 2048 has 4194304 cells, past the 1048576 a terrain may have; held to 1024 x "
+           "1024"},
+          // Four faces fit any grid; rounded at 33 curve points they are 376.
+          {"warning", "scr\\scriptqr.ini:20",
+           "SCENENAME: scene \"M\\BALL.3DS\": soft body object \"BALL\": a COPY grid of 33 x 33 x 33 copies of 376 "
+           "faces makes 13512312 polygons"},
+          {"warning", "scr\\script.sqp: track 1 \"heavy\", effect 0 SCENE3D OBJCOPY",
+           "scene \"M\\HULL.3DS\": object \"HULL\": a COPY grid of 33 x 33 x 33 copies of 65000 faces"},
+          {"warning", "scr\\script.sqp: track 1 \"heavy\", effect 1 SCENE3D PARSYS",
+           "scene \"M\\HULL.3DS\": system \"NONE\": 20000 particles would take the scene past 100000"},
+          {"warning", "scr\\script.sqp: track 1 \"heavy\", effect 2 SCENE3D RENDER",
+           "at frame 0 the frame's scenes ask for about 585000 polygons and 100000 particles; this machine's "
+           "software renderer draws about 50000 polygons and 5000 particles in a frame at 30 frames per second"}}},
         // Shadows count on a stencil buffer at 0; only a CLEAR with bit 4 earlier in the
         // same frame (earlier layer, or earlier in the same track) gives one.
         {"stencil clears",

@@ -4,11 +4,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "platform/display.h"
 #include "platform/png_io.h"
 #include "test_support.h"
+#include "x11_requests.h"
 
 namespace {
 // A one-second production: a clear colour and a blue polygon from 0.5 s on.
@@ -41,12 +44,13 @@ std::string timelineEndingAt(int seconds) {
 std::string quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 // Builds quoril.dat and quoril.mp3 in a fresh folder; returns it.
-std::filesystem::path makeProduction(const std::string& timeline, double musicSeconds) {
+std::filesystem::path makeProduction(const std::string& timeline, double musicSeconds,
+                                     const std::string& definition = "[MATERIALS]\r\n") {
     auto dir = makeTempDir("player");
     auto stage = dir / "stage";
     std::filesystem::create_directories(stage / "scr");
     std::ofstream(dir / "timeline.tls") << timeline;
-    std::ofstream(stage / "scr" / "scriptqr.ini") << "[MATERIALS]\r\n";
+    std::ofstream(stage / "scr" / "scriptqr.ini", std::ios::binary) << definition;
     std::string out;
     EXPECT_EQ(runCommand(std::string(GLTOLV_TOOL) + " sqp compile " + quote(dir / "timeline.tls") + " " +
                              quote(stage / "scr" / "script.sqp"),
@@ -213,6 +217,43 @@ TEST_F(Player, EscapeEndsThePlayer) {
     ASSERT_FALSE(player.window.empty()) << player.output;
     EXPECT_EQ(player.status, 0) << player.output;
     EXPECT_LT(seconds, 10.0);
+}
+
+// Loading the scenes is one long step of the toolkit's loop: the player must look for
+// Escape and the close button itself. Eighty terrains, each naming its line when it
+// starts, take seconds to make; the request comes once the first has started, and the
+// player must end without making the last.
+TEST_F(Player, QuitRequestsEndTheLoadingOfScenes) {
+    std::string definition = "[MATERIALS]\r\n[LODTERRAIN]\r\n";
+    for (int i = 0; i < 80; ++i)  // line i + 3; detail level 9 is reported as each starts
+        definition += "PARAM=LAND" + std::to_string(i) + ",512,512,1.5,1,1,1,0,9,1,10,10,2,0\r\n";
+    const struct {
+        const char* what;
+        bool (*request)(const std::string& window);
+    } requests[] = {
+        {"Escape",
+         [](const std::string& w) { return runCommand("xdotool key --window " + w + " Escape") == 0; }},
+        {"the close button", sendCloseRequest},
+    };
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.what);
+        auto dir = makeProduction(timelineEndingAt(30), 30.0, definition);
+        const auto errors = dir / "stderr.txt";
+        BackgroundPlayer player(dir, "--window 320x240 --sound none 2>" + quote(errors));
+        ASSERT_FALSE(player.window.empty()) << player.output;
+        auto said = [&](const std::string& text) {
+            std::ifstream f(errors);
+            const std::string all{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+            return all.find(text) != std::string::npos;
+        };
+        for (int i = 0; i < 1200 && !said("scriptqr.ini:3: PARAM"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(said("scriptqr.ini:3: PARAM")) << "loading never reached the terrains";
+        EXPECT_TRUE(r.request(player.window));
+        player.join(120);
+        EXPECT_EQ(player.status, 0) << player.output;
+        EXPECT_FALSE(said("scriptqr.ini:82: PARAM")) << "every terrain was made before the request was seen";
+    }
 }
 
 TEST_F(Player, AHiddenWindowStillPlaysToTheEndOfTheMusic) {

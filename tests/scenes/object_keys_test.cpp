@@ -163,7 +163,8 @@ TEST_F(ObjectKeys, EachKeySetsItsFields) {
         c.check(run(c.lines));
     }
     run("VERTEXFX=45\nVERTEXFX=6");
-    EXPECT_NE(messages.find("object \"BOX\": VERTEXFX=6 refused"), std::string::npos) << messages;
+    EXPECT_NE(messages.find(": VERTEXFX: object \"BOX\": 6 more vertex frames refused: it holds 45"), std::string::npos)
+        << messages;
 }
 
 TEST_F(ObjectKeys, ToonAndTextureMapsExcludeEachOther) {
@@ -250,9 +251,13 @@ TEST_F(ObjectKeys, BumpPicturesAreWidenedSwappedAndChecked) {
         const char* line;
         const char* says;
     } refused[] = {
-        {"BUMPMAP=STONE,GLASS,ODD.PK", "bump picture of 24 x 16: sides are not powers of two"},
-        {"BUMPMAP=STONE,GLASS,BIG.PK", "bump picture of 128 x 64: is larger than the bump texture (64 x 64)"},
-        {"BUMPMAP=MISSING,GLASS,RED.PK", "bump picture of 16 x 16: bump texture is missing"},
+        {"BUMPMAP=STONE,GLASS,ODD.PK",
+         ": BUMPMAP: object \"BOX\": bump picture of 24 x 16 has sides that are not powers of two; it is not animated"},
+        {"BUMPMAP=STONE,GLASS,BIG.PK",
+         ": BUMPMAP: object \"BOX\": bump picture of 128 x 64 is larger than the bump texture (64 x 64); it is not "
+         "animated"},
+        {"BUMPMAP=MISSING,GLASS,RED.PK",
+         ": BUMPMAP: object \"BOX\": bump picture of 16 x 16 has no bump texture to go into; it is not animated"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.line);

@@ -125,6 +125,7 @@ inline ParseRun parse(const std::string& text, int32_t windowWidth = 640, int32_
     MemFile file;
     LoadBytes(file, bytes.data(), bytes.size());
     SceneSectionInput input;
+    input.fileName = "scr\\scriptqr.ini";
     input.windowWidth = windowWidth;
     input.windowHeight = windowHeight;
     input.services.loadModel = loadModel;

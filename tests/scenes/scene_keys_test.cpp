@@ -1,6 +1,7 @@
 // The scene sections' key table and the reader's dispatch through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -87,7 +88,7 @@ std::string fullLine(const SceneKeyRow& row, size_t at, const std::string& mater
 }
 
 // Every value the table calls a number is one to the reader: a bad one ends the
-// reading with the message of its kind.
+// reading with a message that names the file, the line, the key and the value.
 TEST(SceneKeys, TheReaderReadsTheNumbersTheTableDescribes) {
     standardMaterials();
     models().clear();
@@ -105,10 +106,12 @@ TEST(SceneKeys, TheReaderReadsTheNumbersTheTableDescribes) {
             // A [3DS] header would set the scene up, so [3DS] keys follow its SCENENAME.
             std::string text = "[3DS]\nSCENENAME=BOX.3DS\n";
             if (std::string(row.section) != "3DS") text += "[" + std::string(row.section) + "]\n";
+            const std::string line = std::to_string(std::count(text.begin(), text.end(), '\n') + 1);
             const ParseRun run = parse(text + fullLine(row, at, "STONE"));
             EXPECT_FALSE(run.result.ok);
-            EXPECT_EQ(run.result.error,
-                      kind == SceneValueKind::Integer ? "\"#\" is an invalid integer" : "\"#\" is an invalid float");
+            EXPECT_EQ(run.result.error, "scr\\scriptqr.ini:" + line + ": " + row.key + " value " +
+                                            std::to_string(at + 1) + " (" + row.values[at].label + "): \"#\" is an invalid " +
+                                            (kind == SceneValueKind::Integer ? "integer" : "float"));
             ++checked;
         }
     EXPECT_GT(checked, 0);

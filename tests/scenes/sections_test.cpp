@@ -180,14 +180,21 @@ TEST_F(Sections, ValuesThatAreNoNumbersStopTheReading) {
         const char* lines;
         const char* error;
     } cases[] = {
-        {"[3DS]\nSCENENAME=CITY.3DS\nSHADOWSTRENGTH=STRONG\n", "\"STRONG\" is an invalid float"},
-        {"[3DS]\nSCENENAME=CITY.3DS\nMORPH=1.5\n", "\"1.5\" is an invalid integer"},
+        {"[3DS]\nSCENENAME=CITY.3DS\nSHADOWSTRENGTH=STRONG\n",
+         "scr\\scriptqr.ini:3: SHADOWSTRENGTH value 1 (strength): \"STRONG\" is an invalid float"},
+        {"[3DS]\nSCENENAME=CITY.3DS\nMORPH=1.5\n", "scr\\scriptqr.ini:3: MORPH value 1 (frames): \"1.5\" is an invalid integer"},
         // "?" is a light's colour only when a light matches.
         {"[3DS]\nSCENENAME=CITY.3DS\nPARSYS=NOLIGHT,STONE,?,1,1,0,0,0,0,0,0,0,0,0,3,10,0,1,0,0,0,0\n",
-         "\"?\" is an invalid float"},
+         "scr\\scriptqr.ini:3: PARSYS value 3 (colour): \"?\" is an invalid float"},
         {"[3DS]\nSCENENAME=CITY.3DS\n[OBJS]\nCURRENTOBJ=CAR\nFLEX=1,1,1,1,1,0,0,0,1,1,FIVE\n",
-         "\"FIVE\" is an invalid integer"},
-        {"[LODTERRAIN]\nPARAM=HILLS,WIDE,64,1,1,1,1,0,2,0.5,10,10,2,0\n", "\"WIDE\" is an invalid integer"},
+         "scr\\scriptqr.ini:5: FLEX value 11 (subdivisions): \"FIVE\" is an invalid integer"},
+        {"[LODTERRAIN]\nPARAM=HILLS,WIDE,64,1,1,1,1,0,2,0.5,10,10,2,0\n",
+         "scr\\scriptqr.ini:2: PARAM value 2 (width): \"WIDE\" is an invalid integer"},
+        // Lines are counted as an editor counts them: comments, empty lines and all.
+        {"[3DS]\n// the city\n\n  SCENENAME=CITY.3DS\n[LIGHTS]\nCURRENTLIGHT=OMNI // both\nSIZE=NAN\n",
+         "scr\\scriptqr.ini:7: SIZE value 1 (size): \"NAN\" is an invalid float"},
+        {"[3DS]\nSCENENAME=CITY.3DS\n[OBJS]\nCURRENTOBJ=CAR\nFURMAP=STONE,8,0.3,X,30,0,0,-1\n",
+         "scr\\scriptqr.ini:5: FURMAP value 4 (fur): \"X\" is an invalid float"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -240,8 +247,10 @@ TEST_F(Sections, ScenesAreSetUpBeforeTheNextOneStarts) {
     EXPECT_EQ(ball.derived.edgeCount, 6);
     EXPECT_FALSE(SceneList[0].shadow);
     EXPECT_FALSE(ball.effects.flex.on);
-    EXPECT_NE(run.messages.find("\"SHADOW=1\" comes after scene \"BALL.3DS\" was set up"), std::string::npos);
-    EXPECT_NE(run.messages.find("\"FLEX=1,1,1,1,1,0,0,0,0.1,1,5\" comes after"), std::string::npos);
+    EXPECT_NE(run.messages.find("scr\\scriptqr.ini:7: SHADOW: comes after scene \"BALL.3DS\" was set up"),
+              std::string::npos)
+        << run.messages;
+    EXPECT_NE(run.messages.find("scr\\scriptqr.ini:9: FLEX: comes after"), std::string::npos) << run.messages;
     // Two SCENENAMEs in one section: each scene set up, keys after the second act on it.
     EXPECT_TRUE(SceneList[1].objects[0].derived.frustumTest);
     EXPECT_FLOAT_EQ(SceneList[2].shadowStrength, 0.25f);

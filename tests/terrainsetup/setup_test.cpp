@@ -250,9 +250,26 @@ TEST_F(TerrainSetup, SidesThatCannotWrapAreRefused) {
         EXPECT_EQ(TerrainOwnedScenes, std::vector<int32_t>{1});
         EXPECT_NE(SceneList[0].objects[0].effects.surface[9], 10.0f);
         EXPECT_EQ(SceneList[2].terrainIndex, -1);
-        EXPECT_NE(run.messages.find("\"" + text + "\": terrain size"), std::string::npos) << run.messages;
+        EXPECT_NE(run.messages.find("definition file:4: PARAM: terrain size"), std::string::npos) << run.messages;
         EXPECT_EQ(drawsSinceStart(), 0);
     }
+}
+
+// A terrain of more cells than a terrain may have is built at the largest size that
+// fits, its texture with it, and the line says so.
+TEST_F(TerrainSetup, TerrainsPastTheCellLimitAreHalved) {
+    ParseRun run = parse(param("HUGE,2048,1024,1.5,1,1,1,0,2,1,10,10,2,0"));
+    ASSERT_TRUE(run.result.ok) << run.result.error;
+    ASSERT_EQ(TerrainList.size(), 1u);
+    EXPECT_EQ(TerrainList[0].width, 1024);
+    EXPECT_EQ(TerrainList[0].height, 1024);
+    EXPECT_EQ(TerrainList[0].heights.size(), 1024u * 1024u);
+    ASSERT_EQ(uploads().size(), 1u);
+    EXPECT_EQ(uploads()[0].w, 1024);
+    EXPECT_NE(run.messages.find("definition file:2: PARAM: a terrain of 2048 x 1024 has 2097152 cells, past the "
+                                "1048576 a terrain may have; held to 1024 x 1024"),
+              std::string::npos)
+        << run.messages;
 }
 
 TEST_F(TerrainSetup, ModelsOfMoreThan255ObjectsAreReported) {
@@ -272,10 +289,13 @@ TEST_F(TerrainSetup, BadNumbersStopLoadingAndUnusedValuesAreNotRead) {
         const char* values;
         const char* error;  // "" for a line that builds
     } cases[] = {
-        {"HILLS,WIDE,8,1.5,1,1,1,0,2,1,10,10,2,0", "\"WIDE\" is an invalid integer"},
-        {"HILLS,8,8,STEEP,1,1,1,0,2,1,10,10,2,0", "\"STEEP\" is an invalid float"},
-        {"HILLS,8,8,1.5,1,1,1,0,2,,10,10,2,0", "\"\" is an invalid float"},
-        {"HILLS,8,8,1.5,1,1,1,0,2,1,10,10,2,MANY,TREES.3DS", "\"MANY\" is an invalid integer"},
+        {"HILLS,WIDE,8,1.5,1,1,1,0,2,1,10,10,2,0",
+         "definition file:2: PARAM value 2 (width): \"WIDE\" is an invalid integer"},
+        {"HILLS,8,8,STEEP,1,1,1,0,2,1,10,10,2,0",
+         "definition file:2: PARAM value 4 (height strength): \"STEEP\" is an invalid float"},
+        {"HILLS,8,8,1.5,1,1,1,0,2,,10,10,2,0", "definition file:2: PARAM value 10 (opacity): \"\" is an invalid float"},
+        {"HILLS,8,8,1.5,1,1,1,0,2,1,10,10,2,MANY,TREES.3DS",
+         "definition file:2: PARAM value 14 (placement shift): \"MANY\" is an invalid integer"},
         // Colours and noise are not read for a named material, the shift not without a model.
         {"HILLS,8,8,1.5,RED,GREEN,BLUE,SOME,2,ROCK,10,10,2,MANY", ""},
         {"HILLS,8,8,HILLS.TEX,1,1,1,0,2,1,10,10,2,MANY,REPLACE", ""},

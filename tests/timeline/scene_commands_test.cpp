@@ -316,6 +316,49 @@ TEST_F(SceneCommands, ObjCopyStoresWhatItIsGiven) {
     EXPECT_EQ(SceneList[1].objects[0].effects.copies.textureScale, 0);  // Car01
 }
 
+// OBJCOPY and PARSYS run every frame: what would take a scene past its limits
+// (render/frame_budget.h) is held to them, and said once per effect and object.
+TEST_F(SceneCommands, ObjCopyAndParSysAreHeldToTheScenesLimits) {
+    Scene& park = SceneList[1];
+    park.objects[0].effects.copies.count = {1, 0, 0};  // three copies of one face
+    park.objects[1].asset.faceCount = 65000;
+    for (const char* name : {"Omni02", "Omni03", "Omni04", "Omni05"}) park.particleSystems.push_back(systemOf(name, 20000));
+    park.particleSystems.push_back(systemOf("Spot", 5000));
+
+    TimelineScript script;
+    script.endFrame = 1000;
+    script.tracks = {trackOn(0, 0, 100,
+                             {effect("SCENE3D", "OBJCOPY",
+                                     {txt("NAME", "PARK"), txt("ONAME", "TREE"), num("X", 16), num("Y", 16),
+                                      num("Z", 16), num("TEXSCALE", 1)}),
+                              effect("SCENE3D", "PARSYS", parsysParams(20000, 0.5f))})};
+    testing::internal::CaptureStderr();
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t k = 0; k < 2; ++k) {
+            EffectCall call;
+            call.timeline = &script;
+            call.track = &script.tracks[0];
+            call.effect = &script.tracks[0].effects[k];
+            call.localTime = 10;
+            findCommand("SCENE3D", call.effect->command.c_str())(call);
+        }
+    const std::string messages = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(park.objects[1].effects.copies.count, (std::array<float, 3>{0, 1, 1}));
+    EXPECT_EQ(park.objects[0].effects.copies.count, (std::array<float, 3>{1, 0, 0}));
+    EXPECT_EQ(SceneList[0].objects[1].effects.copies.count, (std::array<float, 3>{0, 0, 0}));  // another scene
+    EXPECT_EQ(park.particleSystems[0].particleCount, 15000);
+    EXPECT_EQ(park.particleSystems[0].particles.size(), 15000u);
+    const std::string copy =
+        "timeline: track 0, effect 0 SCENE3D OBJCOPY: scene \"PARK.3DS\": object \"Tree\": a COPY grid of 33 x 33 x "
+        "33 copies of 65000 faces makes 2335905000 polygons; the grids of a scene may make 1000000 in all and the "
+        "others make 3; held to 1 x 3 x 3 copies\n";
+    const std::string particles =
+        "timeline: track 0, effect 1 SCENE3D PARSYS: scene \"PARK.3DS\": system \"Omni01\": 20000 particles would "
+        "take the scene past 100000, the most its particle systems may have in all; held to 15000\n";
+    EXPECT_EQ(messages, copy + particles);
+}
+
 TEST_F(SceneCommands, ObjDistortActsOnVisibleMatchesAtTheLocalTime) {
     Object& car = SceneList[0].objects[0];
     Object& tree = SceneList[0].objects[1];

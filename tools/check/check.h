@@ -2,9 +2,12 @@
 // every file they name) the way the player would read it, without a display. The
 // player's own readers do the reading; this module only judges what they find.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "resources/line_messages.h"
 
 struct TimelineScript;
 
@@ -36,10 +39,10 @@ struct CheckReport {
 // Findings sorted (package, definition file, timeline; then by line), one line each.
 std::string formatFindings(const CheckReport& report);
 
-// Text from data as printable ASCII: control bytes and bytes above 126 as \xHH.
-std::string printable(const std::string& text);
-// The text in double quotes, printable.
-std::string quoted(const std::string& text);
+// Text from data as printable ASCII, and the same in double quotes: the player's
+// messages about the definition file write them the same way (resources/line_messages.h).
+inline std::string printable(const std::string& text) { return printableText(text); }
+inline std::string quoted(const std::string& text) { return quotedText(text); }
 
 constexpr const char* PackageName = "quoril.dat";
 constexpr const char* DefinitionName = "scr\\scriptqr.ini";
@@ -68,6 +71,10 @@ void checkTexProgram(CheckReport& report, int line, const std::string& name, con
 // returns true when the player can decode it; reports the fault otherwise.
 bool checkPicture(CheckReport& report, int line, const std::string& name, const Resource& file, int& width,
                   int& height, int& bits);
+
+// Faces of each object of a 3DS model as the player's loader reads them, in the
+// order of ModelNames::objects.
+std::vector<int64_t> modelFaces(const std::vector<uint8_t>& bytes);
 
 // Names of a 3DS model as the player's loader creates them (upper case).
 struct ModelNames {
@@ -113,6 +120,17 @@ struct MoveListDef {
     int line = 0;
     int width = 0, height = 0;
 };
+// What one object asks of a frame, as far as the definition file tells.
+struct ObjectCost {
+    int64_t faces = 0;               // of the mesh as the loader reads it
+    std::array<float, 3> copies{};   // COPY counts
+    int32_t subdivisions = -1;       // a soft body's (FLEX with all values); -1 none
+    int32_t furLayers = 0;           // FURMAP shells drawn after the object
+};
+// Faces one copy of the object draws: a soft body's rounded mesh has 3n - 5 faces for
+// each face of the mesh it is made of (n curve points).
+int64_t drawnFaces(const ObjectCost& cost);
+
 struct SceneDef {
     std::string name;
     int line = 0;
@@ -120,6 +138,8 @@ struct SceneDef {
     bool namesKnown = false;   // objects, lights and cameras were read from its model
     bool shadow = false;       // SHADOW with a value other than 0
     std::vector<std::string> objects, lights, cameras, particleSystems;
+    std::vector<ObjectCost> costs;       // one per object when its model was read
+    std::vector<int32_t> particleCounts; // one per particle system
 };
 
 struct Production {
@@ -141,8 +161,8 @@ bool checkInt(CheckReport& report, const DefinitionLine& line, size_t index, con
 // A keyword value: reports a word outside the list (what the player then does is `effect`).
 bool checkKeyword(CheckReport& report, const DefinitionLine& line, size_t index, const char* what,
                   const std::vector<const char*>& words, const char* effect);
-// "value 3 (format)"
-std::string valueLabel(size_t index, const char* what);
+// "value 3 (format)", as the player's messages write it.
+using ::valueLabel;
 // Index of the first material named exactly `name` among the first `available`, or -1.
 int findMaterialDef(const Production& p, const std::string& name, size_t available);
 // A value that names a material: reports a name that matches none of the first
@@ -172,5 +192,12 @@ TimelineCounts checkTimeline(CheckReport& report, const std::vector<uint8_t>& by
 // before it. trackPlaces[i] names track i in findings.
 void checkStencilClears(CheckReport& report, const TimelineScript& script, const Production& p,
                         const std::vector<std::string>& trackPlaces);
+
+// Walks the frames as the interpreter runs them, with the COPY grids and particle
+// amounts the timeline's OBJCOPY and PARSYS set, and warns at each RENDER that runs in
+// a frame whose scenes ask for more polygons or particles than the frame budget
+// (render/frame_budget.h); also where OBJCOPY or PARSYS are held to the limits.
+void checkFrameBudget(CheckReport& report, const TimelineScript& script, const Production& p,
+                      const std::vector<std::string>& trackPlaces);
 
 }  // namespace check

@@ -20,27 +20,11 @@ struct RawLine {
     bool lineFeed = false;       // holds a line feed (a line end the player does not see)
 };
 
-// Offsets where an editor starts a new line: after a line feed, or after a carriage
-// return that no line feed follows.
-std::vector<int32_t> editorLineStarts(const std::vector<uint8_t>& bytes) {
-    std::vector<int32_t> starts{0};
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        bool lf = bytes[i] == LineFeed;
-        bool cr = bytes[i] == CarriageReturn && (i + 1 >= bytes.size() || bytes[i + 1] != LineFeed);
-        if (lf || cr) starts.push_back(int32_t(i + 1));
-    }
-    return starts;
-}
-
-int editorLineAt(const std::vector<int32_t>& starts, int32_t offset) {
-    return int(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin());
-}
-
 }  // namespace
 
 std::vector<DefinitionLine> readDefinitionLines(CheckReport& report, const std::vector<uint8_t>& bytes) {
     std::vector<DefinitionLine> out;
-    const std::vector<int32_t> starts = editorLineStarts(bytes);
+    const std::vector<int32_t> starts = editorLineStarts(bytes.data(), bytes.size());
     MemFile file;
     LoadBytes(file, bytes.data(), bytes.size());
 
@@ -118,10 +102,6 @@ std::vector<DefinitionLine> readDefinitionLines(CheckReport& report, const std::
     return out;
 }
 
-std::string valueLabel(size_t index, const char* what) {
-    return "value " + std::to_string(index + 1) + " (" + what + ")";
-}
-
 bool checkValueCount(CheckReport& report, const DefinitionLine& line, int least, int most) {
     int n = int(line.values.size());
     if (n < least) {
@@ -142,8 +122,8 @@ bool checkFloat(CheckReport& report, const DefinitionLine& line, size_t index, c
     if (index >= line.values.size()) return false;
     if (!tryParseFloatValue(line.values[index], v)) {
         report.add(Severity::Error, DefinitionName, line.number,
-                   line.key + " " + valueLabel(index, what) + ": " + quoted(line.values[index]) +
-                       " is an invalid float; the player ends with this message");
+                   invalidNumberText(line.key, index, what, line.values[index], false) +
+                       "; the player ends with this message");
         return false;
     }
     if (value) *value = v;
@@ -155,8 +135,8 @@ bool checkInt(CheckReport& report, const DefinitionLine& line, size_t index, con
     if (index >= line.values.size()) return false;
     if (!tryParseIntValue(line.values[index], v)) {
         report.add(Severity::Error, DefinitionName, line.number,
-                   line.key + " " + valueLabel(index, what) + ": " + quoted(line.values[index]) +
-                       " is an invalid integer; the player ends with this message");
+                   invalidNumberText(line.key, index, what, line.values[index], true) +
+                       "; the player ends with this message");
         return false;
     }
     if (value) *value = v;

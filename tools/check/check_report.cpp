@@ -38,22 +38,6 @@ int CheckReport::count(Severity s) const {
     return int(std::count_if(findings.begin(), findings.end(), [s](const Finding& f) { return f.severity == s; }));
 }
 
-std::string printable(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 32 || c > 126) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
-}
-
-std::string quoted(const std::string& text) { return "\"" + printable(text) + "\""; }
-
 std::string formatFindings(const CheckReport& report) {
     std::vector<const Finding*> order;
     for (const auto& f : report.findings) order.push_back(&f);
@@ -67,10 +51,9 @@ std::string formatFindings(const CheckReport& report) {
     std::string out;
     for (const Finding* f : order) {
         out += f->severity == Severity::Error ? "error: " : "warning: ";
-        out += f->file;
         // Texts quote data; whatever they hold, a finding stays on one line.
-        if (!f->place.empty()) out += ": " + printable(f->place);
-        else if (f->line > 0) out += ":" + std::to_string(f->line);
+        if (!f->place.empty()) out += f->file + ": " + printable(f->place);
+        else out += linePlace(f->file, f->line);
         out += ": " + printable(f->text) + "\n";
     }
     return out;

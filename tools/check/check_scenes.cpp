@@ -2,8 +2,12 @@
 // walked in file order as the scene parser walks them, with the parser's key table.
 #include <algorithm>
 
+#include "core/rounding.h"
+#include "render/frame_budget.h"
 #include "render/scene.h"
+#include "resources/files.h"
 #include "scenes/scene_keys.h"
+#include "scenes/setup.h"
 #include "textures/gen.h"
 #include "textures/material.h"
 #include "tools/check/check.h"
@@ -77,6 +81,12 @@ struct SceneWalk {
                        "model " + quoted(file) + ": " + names.problem + "; the scene keeps what was read before it");
         if (!names.damage.empty()) warn(l, "model " + quoted(file) + " is damaged: " + names.damage);
         s.objects.insert(s.objects.end(), names.objects.begin(), names.objects.end());
+        const std::vector<int64_t> faces = modelFaces(r->bytes);
+        for (size_t i = 0; i < names.objects.size(); ++i) {
+            ObjectCost c;
+            c.faces = i < faces.size() ? faces[i] : 0;
+            s.costs.push_back(c);
+        }
         s.lights = names.lights;
         s.cameras = names.cameras;
         s.namesKnown = true;
@@ -198,8 +208,83 @@ struct SceneWalk {
         numbers(l, 18, 18);
         numbers(l, 19, 19);
         numbers(l, 20, 21);
-        if (matched.empty()) s.particleSystems.push_back(l.values[0]);
-        else s.particleSystems.insert(s.particleSystems.end(), matched.begin(), matched.end());
+        int32_t count = 0;
+        tryParseIntValue(l.values[14], count);
+        addParticleSystems(l, s, matched.empty() ? std::vector<std::string>{l.values[0]} : matched, count);
+    }
+
+    // The systems of a PARSYS line as the player makes them, held to the scene's limits.
+    void addParticleSystems(const DefinitionLine& l, SceneDef& s, const std::vector<std::string>& names,
+                            int32_t count) {
+        const int32_t asked = std::clamp(count, 0, MaxSystemParticles);
+        int64_t particles = 0;
+        for (int32_t n : s.particleCounts) particles += n;
+        int32_t refused = 0;
+        for (const std::string& name : names) {
+            if (s.particleSystems.size() >= size_t(MaxSceneParticleSystems)) {
+                ++refused;
+                continue;
+            }
+            const int32_t held = int32_t(std::clamp<int64_t>(MaxSceneParticles - particles, 0, asked));
+            if (held < asked) warn(l, "PARSYS: " + particlesHeldText(name, asked, held));
+            particles += held;
+            s.particleSystems.push_back(name);
+            s.particleCounts.push_back(held);
+        }
+        if (refused > 0) warn(l, "PARSYS: " + systemsRefusedText(refused));
+    }
+
+    // The costs of the objects the pattern selects in the current scene.
+    std::vector<ObjectCost*> selectedCosts() {
+        std::vector<ObjectCost*> out;
+        SceneDef* s = scene();
+        if (!s || pattern.empty()) return out;
+        s->costs.resize(s->objects.size());
+        for (size_t i = 0; i < s->objects.size(); ++i)
+            if (s->objects[i].find(pattern) != std::string::npos) out.push_back(&s->costs[i]);
+        return out;
+    }
+
+    // COPY: each selected grid held to what the scene's other grids leave.
+    void copyGrid(const DefinitionLine& l) {
+        float v[7] = {};
+        const size_t used = std::min<size_t>(l.values.size(), 7);
+        for (size_t i = 0; i < used; ++i)
+            if (!tryParseFloatValue(l.values[i], v[i])) return;
+        SceneDef& s = *scene();
+        int64_t polygons = 0;
+        for (const ObjectCost& c : s.costs) polygons += copyGridPolygons(c.copies, c.faces);
+        for (ObjectCost* c : selectedCosts()) {
+            const int64_t others = polygons - copyGridPolygons(c->copies, c->faces);
+            for (size_t axis = 0; axis < 3 && 2 * axis + 1 < used; ++axis) c->copies[axis] = v[2 * axis];
+            const std::array<float, 3> held = holdCopyGrid(c->copies, c->faces, MaxSceneCopyPolygons - others);
+            if (held != c->copies) {
+                const size_t i = size_t(c - s.costs.data());
+                warn(l, "COPY: " + copyGridHeldText(s.objects[i], c->faces, c->copies, held, others));
+                c->copies = held;
+            }
+            polygons = others + copyGridPolygons(c->copies, c->faces);
+        }
+    }
+
+    // FLEX with all values: each selected soft body held to what the others leave.
+    void softBodies(const DefinitionLine& l) {
+        int32_t asked = 0;
+        if (!tryParseIntValue(l.values[10], asked)) return;
+        SceneDef& s = *scene();
+        int64_t vertices = 0;
+        for (const ObjectCost& c : s.costs)
+            if (c.subdivisions >= 0) vertices += softBodyVertices(c.faces, c.subdivisions);
+        for (ObjectCost* c : selectedCosts()) {
+            const int64_t others = vertices - (c->subdivisions >= 0 ? softBodyVertices(c->faces, c->subdivisions) : 0);
+            const int32_t held = holdSubdivisions(c->faces, asked, MaxSceneSoftBodyVertices - others);
+            if (held != asked) {
+                const size_t i = size_t(c - s.costs.data());
+                warn(l, "FLEX: " + softBodyHeldText(s.objects[i], c->faces, asked, held, others));
+            }
+            c->subdivisions = held > 0 ? held : -1;
+            vertices = others + (held > 0 ? softBodyVertices(c->faces, held) : 0);
+        }
     }
 
     void objs(const DefinitionLine& l) {
@@ -215,7 +300,9 @@ struct SceneWalk {
         } else if (l.key == "SHADOW") {
             if (valueCount(l)) numbers(l, 0, 0);
         } else if (l.key == "COPY") {
-            if (valueCount(l)) numbers(l, 0, 6);
+            if (!valueCount(l)) return;
+            numbers(l, 0, 6);
+            copyGrid(l);
         } else if (l.key == "BLENDFUNC") {
             if (!valueCount(l)) return;
             word(l, 0, "that factor stays as it was");
@@ -225,7 +312,9 @@ struct SceneWalk {
             if (n >= 11) {
                 numbers(l, 0, 9);
                 checkInt(report, l, 10, label(10));
+                softBodies(l);
             } else {
+                for (ObjectCost* c : selectedCosts()) c->subdivisions = -1;
                 if (n > 1)
                     warn(l, "FLEX with " + std::to_string(n) +
                                 " values is read as a collision word only (the full form needs 11)");
@@ -256,6 +345,9 @@ struct SceneWalk {
             material(l, 0);
             numbers(l, 1, 7);
             mode(l, 8);
+            float layers = 0;
+            if (tryParseFloatValue(l.values[1], layers))
+                for (ObjectCost* c : selectedCosts()) c->furLayers = nearest(layers);
         } else if (l.key == "GLOSSMAP") {
             if (!valueCount(l)) return;
             material(l, 0);
@@ -286,15 +378,20 @@ struct SceneWalk {
         }
     }
 
+    // The picture goes into the bump texture (value 1) every frame: the player's rule
+    // judges it. A texture the size of the window is not known here.
     void bumpPicture(const DefinitionLine& l, const std::string& file) {
         int w = 0, h = 0, bits = 0;
         const Resource* r = namedFile(report, l.number, "bump picture", file);
-        // Grey pictures are widened to four bytes a pixel; the sides must be powers of
-        // two for the animation, or set-up drops the picture.
-        auto powerOfTwo = [](int v) { return v > 0 && (v & (v - 1)) == 0; };
-        if (r && checkPicture(report, l.number, file, *r, w, h, bits) && (!powerOfTwo(w) || !powerOfTwo(h)))
-            warn(l, "bump picture " + quoted(file) + " is " + std::to_string(w) + "x" + std::to_string(h) +
-                        "; sides that are not powers of two are not animated");
+        if (!r || !checkPicture(report, l.number, file, *r, w, h, bits)) return;
+        const int texture = findMaterialDef(p, l.values[0], available());
+        int32_t tw = 0, th = 0;
+        if (texture >= 0) {
+            tw = p.materials[size_t(texture)].width > 0 ? p.materials[size_t(texture)].width : -1;
+            th = p.materials[size_t(texture)].height > 0 ? p.materials[size_t(texture)].height : -1;
+        }
+        const std::string problem = bumpPictureProblem(w, h, tw, th);
+        if (!problem.empty()) warn(l, "BUMPMAP " + valueLabel(2, "bump picture") + " " + quoted(file) + ": " + problem);
     }
 
     void lights(const DefinitionLine& l) {
@@ -387,6 +484,10 @@ struct SceneWalk {
             p.scenes.push_back(std::move(s));
             return;
         }
+        int32_t heldWidth = width, heldHeight = height;
+        holdTerrainSides(heldWidth, heldHeight);
+        if (heldWidth != width || heldHeight != height)
+            warn(l, "PARAM: " + terrainHeldText(width, height, heldWidth, heldHeight));
         if (!model.empty()) {
             s.namesKnown = false;
             loadModel(l, model, s);
@@ -396,18 +497,42 @@ struct SceneWalk {
                             std::to_string(MaxPlacedModelObjects) + " are placed on the terrain");
         }
         s.objects.push_back(name);
+        s.costs.resize(s.objects.size());
         p.scenes.push_back(std::move(s));
         p.terrains.push_back(name);
         if (newMaterial) {
             MaterialDef m;
             m.name = name.substr(0, MaterialNameMax);
             m.line = l.number;
-            m.width = width;
-            m.height = height;
+            m.width = heldWidth;
+            m.height = heldHeight;
             p.materials.push_back(std::move(m));
         }
     }
 };
+
+}  // namespace
+
+namespace {
+
+// Set-up holds a soft body's COPY grid again once its mesh is rounded, as the player's
+// does, and says so at the line that made the scene.
+void holdRoundedGrids(CheckReport& report, SceneDef& s) {
+    int64_t polygons = 0;
+    for (const ObjectCost& c : s.costs) polygons += copyGridPolygons(c.copies, drawnFaces(c));
+    for (size_t i = 0; i < s.costs.size(); ++i) {
+        ObjectCost& c = s.costs[i];
+        if (c.subdivisions < 0) continue;
+        const int64_t others = polygons - copyGridPolygons(c.copies, drawnFaces(c));
+        const std::array<float, 3> held = holdCopyGrid(c.copies, drawnFaces(c), MaxSceneCopyPolygons - others);
+        if (held != c.copies)
+            report.add(Severity::Warning, DefinitionName, s.line,
+                       std::string(s.terrain ? "PARAM" : "SCENENAME") + ": scene " + quoted(s.name) + ": soft body " +
+                           copyGridHeldText(s.objects[i], drawnFaces(c), c.copies, held, others));
+        c.copies = held;
+        polygons = others + copyGridPolygons(c.copies, drawnFaces(c));
+    }
+}
 
 }  // namespace
 
@@ -431,6 +556,7 @@ void checkScenes(CheckReport& report, const std::vector<DefinitionLine>& lines, 
         else if (l.section == "LIGHTS") walk.lights(l);
         else if (l.section == "LODTERRAIN") walk.terrain(l);
     }
+    for (SceneDef& s : p.scenes) holdRoundedGrids(report, s);
 }
 
 }  // namespace check

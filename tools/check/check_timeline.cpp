@@ -390,6 +390,7 @@ TimelineCounts checkTimeline(CheckReport& report, const std::vector<uint8_t>& by
         }
     }
     checkStencilClears(report, script, p, trackPlaces);
+    checkFrameBudget(report, script, p, trackPlaces);
     return counts;
 }
 
