@@ -19,6 +19,11 @@ bool upperNameEquals(std::string_view name, std::string_view text);
 // Index of the first camera whose upper-case name equals `text`, or -1.
 int32_t findCameraByName(const Scene& scene, std::string_view text);
 
+// Writes on standard error, once per effect and `subject` (an object or particle
+// system: the commands run every frame), that the effect's request was held:
+// "timeline: track 3, effect 1 SCENE3D OBJCOPY: TEXT".
+void reportHeldOnce(const EffectCall& call, const std::string& subject, const std::string& text);
+
 // RENDER for one NAME: calls `draw` on every scene whose name contains it, in table
 // order, except the scenes a terrain record owns (their indices in `terrainScenes`).
 using SceneDrawFn = void (*)(Scene& scene, int32_t frame, int32_t previousFrame);

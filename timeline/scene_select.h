@@ -12,11 +12,6 @@ void forEachScene(const std::string& name, Fn fn) {
         if (nameContains(s.name, name)) fn(s);
 }
 
-// Writes on standard error, once per effect and `subject` (an object or particle
-// system: the commands run every frame), that the effect's request was held:
-// "timeline: track 3, effect 1 SCENE3D OBJCOPY: TEXT".
-void reportHeldOnce(const EffectCall& call, const std::string& subject, const std::string& text);
-
 // fn(object) for every object whose upper-case name contains `objectName` in every
 // scene selected by `sceneName`.
 template <typename Fn>
