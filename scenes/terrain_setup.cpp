@@ -147,6 +147,9 @@ int32_t createTerrain(const TerrainParams& asked, const SceneServices& services,
     s.name = recordName(p.name);
     t.sceneIndex = int32_t(SceneList.size() - 1);
     t.objectIndex = addObject(s, p.name);
+    // The scene never goes through the sections' set-up: its parents are resolved here,
+    // once, instead of by every frame that places its objects.
+    s.hierarchy = resolveHierarchy(s.objects);
     TerrainOwnedScenes.push_back(t.sceneIndex);
 
     const size_t cells = size_t(t.width) * size_t(t.height);

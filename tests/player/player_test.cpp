@@ -193,6 +193,12 @@ struct BackgroundPlayer {
                        &id) == 0)
             window = id.substr(0, id.find('\n'));
     }
+    // A test that stops early (a failed assertion) still stops its player and its thread.
+    ~BackgroundPlayer() {
+        if (!thread.joinable()) return;
+        if (!pid.empty()) runCommand("kill " + pid + " 2>/dev/null");
+        thread.join();
+    }
     // Waits for the end; a player that is still running after `seconds` is stopped.
     double join(double seconds) {
         auto start = std::chrono::steady_clock::now();
