@@ -1,0 +1,139 @@
+// Implementation of the live page's test helpers.
+#include "web_test_support.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+ProcessGroups::~ProcessGroups() {
+    for (pid_t pid : std::vector<pid_t>(pids_)) stop(pid);
+}
+
+pid_t ProcessGroups::start(const std::vector<std::string>& argv, const std::filesystem::path& dir,
+                           const std::vector<std::string>& env, const std::filesystem::path& logPath) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        for (const std::string& e : env) {
+            const size_t eq = e.find('=');
+            if (eq + 1 == e.size())
+                unsetenv(e.substr(0, eq).c_str());
+            else
+                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+        int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int null = open("/dev/null", O_RDONLY);
+        if (fd < 0 || null < 0) _exit(127);
+        dup2(null, 0);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    if (pid < 0) return -1;
+    setpgid(pid, pid);  // also here, so a kill right after the fork reaches the group
+    pids_.push_back(pid);
+    return pid;
+}
+
+int ProcessGroups::wait(pid_t pid, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pids_.erase(std::remove(pids_.begin(), pids_.end(), pid), pids_.end());
+            kill(-pid, SIGKILL);  // what it left behind in its group
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            stop(pid);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void ProcessGroups::stop(pid_t pid) {
+    if (std::find(pids_.begin(), pids_.end(), pid) == pids_.end()) return;
+    pids_.erase(std::remove(pids_.begin(), pids_.end(), pid), pids_.end());
+    kill(-pid, SIGTERM);
+    for (int i = 0; i < 60; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            kill(-pid, SIGKILL);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool awaitWebAddress(const std::filesystem::path& log, double seconds, std::string& url, int& port,
+                     std::string& token) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string text = fileText(log);
+        const size_t at = text.find("http://127.0.0.1:");
+        const size_t end = at == std::string::npos ? at : text.find_first_of(" \n", at);
+        if (end != std::string::npos) {
+            url = text.substr(at, end - at);
+            port = std::atoi(url.c_str() + std::strlen("http://127.0.0.1:"));
+            const size_t t = url.find("token=");
+            token = t == std::string::npos ? "" : url.substr(t + 6);
+            return port > 0 && !token.empty();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+int rawHttp(int port, const std::string& request, std::string* answer) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string text;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        char buf[4096];
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0) break;
+            ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            text.append(buf, size_t(n));
+        }
+    }
+    close(fd);
+    if (answer) *answer = text;
+    int status = -1;
+    if (std::sscanf(text.c_str(), "HTTP/1.%*d %d", &status) != 1) return -1;
+    return status;
+}
