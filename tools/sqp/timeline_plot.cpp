@@ -288,7 +288,8 @@ std::string timelinePlotSvg(const PlotInput& in) {
             const std::string shown = fittedLabel(label, int((bw - 2 * LabelPadding) / CharWidth));
             if (!shown.empty())
                 o += "<text x=\"" + num(bx + LabelPadding) + "\" y=\"" + num(by + LaneHeight - 4) +
-                     "\" fill=\"#fff\" pointer-events=\"none\">" + xml(shown) + "</text>";
+                     "\" fill=\"" + (t.enabled ? "#fff" : "#222") + "\" pointer-events=\"none\">" + xml(shown) +
+                     "</text>";
             o += "</g>\n";
         }
     }
