@@ -15,6 +15,7 @@ PACKAGES=(
   ffmpeg xvfb xauth xdotool x11-xserver-utils
   zip unzip python3
   assimp-testmodels
+  libcpp-httplib-dev chromium chromium-driver python3-selenium
 )
 
 missing=()
