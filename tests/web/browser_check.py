@@ -6,6 +6,7 @@
 #   browser_check.py labels SVG
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -94,12 +95,23 @@ def page(url, tool, source, screenshot):
             time.sleep(0.8)
             b = playhead_ms(d)
             check(b - a >= 400, "the playhead moves while playing (%d ms to %d ms in 0.8 s)" % (a, b))
+            seen = set()
+            start = time.time()
+            while time.time() - start < 1.0:
+                seen.add(playhead_ms(d))
+                time.sleep(0.01)
+            check(len(seen) >= 10, "the playhead took %d places in a second" % len(seen))
 
             d.find_element(By.TAG_NAME, "body").send_keys(Keys.SPACE)
             wait_for("the player to hold", lambda: player_status(tool)[1])
-            a = playhead_ms(d)
-            time.sleep(0.6)
-            check(playhead_ms(d) == a, "space holds: the playhead stays at %d ms" % a)
+            wait_for("the page to say so", lambda: d.find_element(By.ID, "state").text == "held")
+            # Held, the player stays within the link's 40 ms unit.
+            seen = set()
+            start = time.time()
+            while time.time() - start < 0.6:
+                seen.add(playhead_ms(d))
+                time.sleep(0.02)
+            check(max(seen) - min(seen) <= 40, "space holds: the playhead stays at %s ms" % sorted(seen))
 
             click_at(d, 12.0)
             time.sleep(0.3)
@@ -156,6 +168,8 @@ def labels(svg_path):
 
 
 if __name__ == "__main__":
+    # Ended by the test: leave through the finally clauses, which close the browser.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     if len(sys.argv) == 6 and sys.argv[1] == "page":
         page(*sys.argv[2:])
     elif len(sys.argv) == 3 and sys.argv[1] == "labels":

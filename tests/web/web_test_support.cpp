@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,8 @@ pid_t ProcessGroups::start(const std::vector<std::string>& argv, const std::file
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        // Ended with the test program too, when that is killed before it can clean up.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (chdir(dir.c_str()) != 0) _exit(127);
         for (const std::string& e : env) {
             const size_t eq = e.find('=');
