@@ -3,16 +3,7 @@
 // reaching it: refused requests get their status and never get that far.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstring>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 #include "live/live_protocol.h"
 #include "test_support.h"
@@ -20,70 +11,6 @@
 #include "web_test_support.h"
 
 namespace {
-
-// A player's end of the live link that answers every request with Ok and a
-// status line, and keeps the requests other than status.
-class StandInPlayer {
-public:
-    explicit StandInPlayer(const std::string& path) : path_(path) {
-        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-        listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 8) == 0;
-        if (listening_) thread_ = std::thread([this] { serve(); });
-    }
-    ~StandInPlayer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        close(fd_);
-        unlink(path_.c_str());
-    }
-    bool listening() const { return listening_; }
-
-    struct Seen {
-        uint32_t type;
-        std::vector<uint8_t> payload;
-    };
-    std::vector<Seen> changes() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return changes_;
-    }
-
-private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) continue;
-            uint8_t header[LiveHeaderBytes];
-            if (recv(c, header, sizeof header, MSG_WAITALL) == ssize_t(sizeof header)) {
-                const uint32_t type = liveGetU32(header + 4), length = liveGetU32(header + 8);
-                std::vector<uint8_t> payload(std::min<uint32_t>(length, 1u << 20));
-                if (payload.empty() || recv(c, payload.data(), payload.size(), MSG_WAITALL) == ssize_t(payload.size())) {
-                    if (type != uint32_t(LiveRequest::Status)) {
-                        std::lock_guard<std::mutex> lock(mutex_);
-                        changes_.push_back({type, payload});
-                    }
-                    const std::string text = "position_ms=4200 held=no held_at_ms=0 pushed=0 reloaded=0 pending=no";
-                    const auto reply = liveMessage(uint32_t(LiveReply::Ok),
-                                                   reinterpret_cast<const uint8_t*>(text.data()), text.size());
-                    send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-                }
-            }
-            close(c);
-        }
-    }
-
-    std::string path_;
-    int fd_ = -1;
-    bool listening_ = false;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<Seen> changes_;
-};
 
 const char* Timeline = R"(title "door"
 end 20

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "live/live_protocol.h"
 
 ProcessGroups::~ProcessGroups() {
     for (pid_t pid : std::vector<pid_t>(pids_)) stop(pid);
@@ -132,6 +135,12 @@ int rawHttp(int port, const std::string& request, std::string* answer) {
             ssize_t n = recv(fd, buf, sizeof buf, 0);
             if (n <= 0) break;
             text.append(buf, size_t(n));
+            // Whole once the body its Content-Length announces is in.
+            const size_t head = text.find("\r\n\r\n");
+            const size_t field = text.find("Content-Length: ");
+            if (head != std::string::npos && field != std::string::npos && field < head &&
+                text.size() >= head + 4 + std::strtoul(text.c_str() + field + 16, nullptr, 10))
+                break;
         }
     }
     close(fd);
@@ -139,4 +148,50 @@ int rawHttp(int port, const std::string& request, std::string* answer) {
     int status = -1;
     if (std::sscanf(text.c_str(), "HTTP/1.%*d %d", &status) != 1) return -1;
     return status;
+}
+
+StandInPlayer::StandInPlayer(const std::string& path) : path_(path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 8) == 0;
+    if (listening_) thread_ = std::thread([this] { serve(); });
+}
+
+StandInPlayer::~StandInPlayer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(fd_);
+    unlink(path_.c_str());
+}
+
+std::vector<StandInPlayer::Seen> StandInPlayer::changes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return changes_;
+}
+
+void StandInPlayer::serve() {
+    while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) continue;
+        uint8_t header[LiveHeaderBytes];
+        if (recv(c, header, sizeof header, MSG_WAITALL) == ssize_t(sizeof header)) {
+            const uint32_t type = liveGetU32(header + 4), length = liveGetU32(header + 8);
+            std::vector<uint8_t> payload(std::min<uint32_t>(length, 1u << 20));
+            if (payload.empty() || recv(c, payload.data(), payload.size(), MSG_WAITALL) == ssize_t(payload.size())) {
+                if (type != uint32_t(LiveRequest::Status)) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    changes_.push_back({type, payload});
+                }
+                const std::string text = "position_ms=4200 held=no held_at_ms=0 pushed=0 reloaded=0 pending=no";
+                const auto reply =
+                    liveMessage(uint32_t(LiveReply::Ok), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+                send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
+        }
+        close(c);
+    }
 }

@@ -4,8 +4,12 @@
 #pragma once
 #include <sys/types.h>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Started programs; the destructor ends each one's whole process group (SIGTERM,
@@ -43,3 +47,29 @@ bool awaitWebAddress(const std::filesystem::path& log, double seconds, std::stri
 // Sends `request` as it is to 127.0.0.1:port and reads the answer until the server
 // closes. The status code of the answer's first line, or -1 when there is none.
 int rawHttp(int port, const std::string& request, std::string* answer = nullptr);
+
+// A player's end of the live link on `path` that answers every request with Ok and
+// a status line at 4200 ms, and keeps the requests other than status.
+class StandInPlayer {
+public:
+    explicit StandInPlayer(const std::string& path);
+    ~StandInPlayer();
+    bool listening() const { return listening_; }
+
+    struct Seen {
+        uint32_t type;
+        std::vector<uint8_t> payload;
+    };
+    std::vector<Seen> changes();
+
+private:
+    void serve();
+
+    std::string path_;
+    int fd_ = -1;
+    bool listening_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<Seen> changes_;
+};

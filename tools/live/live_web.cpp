@@ -134,30 +134,40 @@ FileStamp stampOf(const std::string& path) {
 }
 
 // Redraws and pushes the source now and after every save, once the file has stayed
-// the same for a moment (editors write in several steps).
+// the same for a moment (editors write in several steps). A push no player took is
+// tried again every second, so a player started later gets the source too.
 void watchSource(WebState& st, const WebOptions& o, const std::atomic<bool>& stop) {
     constexpr auto PollInterval = std::chrono::milliseconds(100);
+    constexpr auto RetryInterval = std::chrono::seconds(1);
     constexpr int SettleChecks = 2;
     FileStamp handled, seen = stampOf(o.watchPath);
     int stableChecks = SettleChecks;
+    std::vector<uint8_t> toPush;  // compiled, not yet taken by a player
+    auto lastTry = std::chrono::steady_clock::now() - RetryInterval;
     while (!stop) {
         if (seen.exists && !(seen == handled) && stableChecks >= SettleChecks) {
             handled = seen;
-            std::vector<uint8_t> bytes;
             std::string error;
-            if (redraw(st, o.watchPath) && loadLiveScript(o.watchPath, bytes, error)) {
-                const LiveAnswer a = askPlayer(st, o.socketPath, LiveRequest::Push, bytes);
-                std::printf("live web: pushed %s: %s\n", o.watchPath.c_str(), a.text.c_str());
-                std::fflush(stdout);
-                if (!a.ok) {
-                    std::lock_guard<std::mutex> lock(st.mutex);
-                    st.problem = "not pushed: " + a.text;
-                }
-            } else {
+            toPush.clear();
+            if (!redraw(st, o.watchPath) || !loadLiveScript(o.watchPath, toPush, error)) {
+                toPush.clear();
                 std::lock_guard<std::mutex> lock(st.mutex);
                 if (!error.empty()) st.problem = error;
                 std::fprintf(stderr, "live web: %s\n", st.problem.c_str());
+            } else {
+                lastTry = std::chrono::steady_clock::now() - RetryInterval;
             }
+        }
+        if (!toPush.empty() && std::chrono::steady_clock::now() - lastTry >= RetryInterval) {
+            lastTry = std::chrono::steady_clock::now();
+            const LiveAnswer a = askPlayer(st, o.socketPath, LiveRequest::Push, toPush);
+            if (a.ok || a.refused) {
+                toPush.clear();
+                std::printf("live web: pushed %s: %s\n", o.watchPath.c_str(), a.text.c_str());
+                std::fflush(stdout);
+            }
+            std::lock_guard<std::mutex> lock(st.mutex);
+            st.problem = a.ok ? "" : "not pushed: " + a.text;
         }
         std::this_thread::sleep_for(PollInterval);
         const FileStamp now = stampOf(o.watchPath);
