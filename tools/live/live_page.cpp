@@ -5,6 +5,7 @@
 
 const char* const LivePageHtml = R"html(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>glTOLV live timeline</title>
+<link rel="icon" href="data:,">
 <style>
 body { font: 13px "DejaVu Sans", sans-serif; margin: 0; background: #fcfcfa; color: #222; }
 header { padding: 6px 12px; border-bottom: 1px solid #ddd; display: flex; gap: 18px; align-items: baseline; }
