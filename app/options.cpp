@@ -216,7 +216,8 @@ const PlayerOptionRow OptionTable[] = {
      }},
     {"--benchmark", nullptr, "[OUT.json]",
      "play in real time and print the frames drawn against the frames due\n(per second and per section) and the "
-     "main thread's CPU time per\nframe and the start-up times at the end; OUT.json gets the same as JSON",
+     "main thread's CPU time per\nframe and the start-up times at the end; OUT.json gets the same as JSON\n"
+     "and OUT.svg a chart of it",
      true,
      [](const std::vector<std::string>& v, PlayerOptions& o, std::string&) {
          o.benchmark = true;

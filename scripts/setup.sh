@@ -16,6 +16,7 @@ PACKAGES=(
   zip unzip python3
   slurmctld slurmd slurm-client munge
   assimp-testmodels
+  libcpp-httplib-dev chromium chromium-driver python3-selenium
 )
 
 missing=()
