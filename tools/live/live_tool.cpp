@@ -20,6 +20,7 @@
 #include "core/clock.h"
 #include "live/live_protocol.h"
 #include "tools/commands.h"
+#include "tools/live/file_stamp.h"
 #include "tools/live/live_client.h"
 #include "tools/live/live_web.h"
 
@@ -111,19 +112,6 @@ int pushFile(const LiveOptions& o, const std::string& path) {
         return 1;
     }
     return request(o, LiveRequest::Push, bytes);
-}
-
-// What tells a saved file from the one seen before.
-struct FileStamp {
-    bool exists = false;
-    int64_t seconds = 0, nanoseconds = 0, size = 0, inode = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp stampOf(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return {};
-    return {true, int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec), int64_t(st.st_size), int64_t(st.st_ino)};
 }
 
 // Pushes the file now and after every save; editors write in several steps, so a

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/json_text.h"
+#include "tools/live/file_stamp.h"
 #include "tools/live/live_client.h"
 #include "tools/live/live_page.h"
 #include "tools/live/web_guard.h"
@@ -118,19 +119,6 @@ std::string statusJson(WebState& st, const std::string& socket) {
     json += ", \"version\": " + std::to_string(st.version);
     json += ", \"problem\": " + jsonText(st.problem) + "}";
     return json;
-}
-
-// What tells a saved file from the one seen before.
-struct FileStamp {
-    bool exists = false;
-    int64_t seconds = 0, nanoseconds = 0, size = 0, inode = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp stampOf(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return {};
-    return {true, int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec), int64_t(st.st_size), int64_t(st.st_ino)};
 }
 
 // Redraws and pushes the source now and after every save, once the file has stayed
