@@ -188,37 +188,40 @@ TEST_F(ActTwoScenes, JellyStartsAboveTheFloorAndLandsOnIt) {
     EXPECT_EQ(first.text("SOFTBODY.Jelly.contacts"), "0");
     EXPECT_EQ(first.text("SOFTBODY.Jelly.gaveUp"), "0");
 
-    // Played from the start of the rise, it falls onto the floor: its warm plasma
-    // shows in the lower part of the window, where the floor's teal circuit is alone
-    // while the jelly is still in the air.
+    // Played from the start of the rise, it falls for a bar with the camera following
+    // it through the violet sky, then sits on the floor: the floor's teal circuit
+    // fills the bottom of the picture only once it has come down, and its warm plasma
+    // stays in the picture to the end of its two bars.
     const fs::path frames = workDir() / "rise";
     fs::create_directories(frames);
     const double start = frameSeconds(barFrame(49));
     std::string out;
     ASSERT_EQ(runCommand("cd " + quote(productionDir()) + " && GLTOLV_NO_DIALOGS=1 timeout 300 " + GLTOLV_PLAYER +
                              " --frames " + quote(frames) + " --from " + std::to_string(start) + " --to " +
-                             std::to_string(start + 1.7) + " --window 160x120 2>&1",
+                             std::to_string(start + 3.7) + " --window 160x120 2>&1",
                          &out),
               0)
         << out;
-    const auto warmOnFloor = [&](int index) {
+    // Pixels of one kind in rows from y0 to y1 (fractions from the top).
+    const auto count = [&](int index, double y0, double y1, const auto& kind) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%06d.png", index);
         int w = 0, h = 0;
         std::vector<uint8_t> rgb;
         std::string error;
         EXPECT_TRUE(readPng((frames / name).string(), 3, w, h, rgb, error)) << name << ": " << error;
-        int count = 0;
-        for (int y = int(h * 0.6); y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
-                if (p[0] > p[1] + 60 && p[0] > 120) ++count;
-            }
-        return count;
+        int n = 0;
+        for (int y = int(h * y0); y < int(h * y1); ++y)
+            for (int x = 0; x < w; ++x)
+                if (kind(&rgb[(size_t(y) * w + x) * 3])) ++n;
+        return n;
     };
-    EXPECT_EQ(warmOnFloor(0), 0);
-    EXPECT_GT(warmOnFloor(30), 20);
-    EXPECT_GT(warmOnFloor(90), 20);
+    const auto warm = [](const uint8_t* p) { return p[0] > p[1] + 60 && p[0] > 120; };
+    const auto teal = [](const uint8_t* p) { return p[1] > p[0] + 50 && p[2] > p[0] + 30; };
+    EXPECT_EQ(count(0, 0.8, 1.0, teal), 0) << "the floor shows while the jelly is high in the air";
+    EXPECT_GT(count(BarFrames + 20, 0.8, 1.0, teal), 200) << "the camera has not come down to the floor";
+    for (int index : {0, BarFrames / 2, BarFrames, BarFrames + 28, BarFrames + 84, 2 * BarFrames - 8})
+        EXPECT_GT(count(index, 0.0, 1.0, warm), 20) << "the jelly is out of the picture at frame " << index;
 }
 
 TEST_F(ActTwoScenes, SceneKeysAndTheirRenderTracksFallOnBeats) {

@@ -35,7 +35,7 @@ const ModelCase Cases[] = {
     {"3DS/LANDSCAPE.3DS", {}, {}, {}, {}, false, true, 160},
     {"3DS/HERO.3DS",
      {{"Head", "Body"}, {"Eye", "Head"}, {"ShoulderL", "Body"}, {"ArmL", "ShoulderL"}, {"HandL", "ArmL"},
-      {"ShoulderR", "Body"}, {"ArmR", "ShoulderR"}, {"HandR", "ArmR"}, {"HaloSpin", "Body"}, {"Halo", "HaloSpin"}},
+      {"ShoulderR", "Body"}, {"ArmR", "ShoulderR"}, {"HandR", "ArmR"}, {"Halo", "Body"}},
      {"Body", "Head", "Halo"}, {}, {"Body", "Halo"}, false, false, 1000},
     {"3DS/MORPH.3DS", {}, {}, {}, {"Blob"}, true, false, 1200},
     {"3DS/SOFTBODY.3DS", {}, {"Jelly"}, {"Jelly"}, {}, false, false, 300},
