@@ -151,7 +151,7 @@ run_round() {
     local indices=("$@") list
     list=$(IFS=,; echo "${indices[*]}")
     if [[ $local == 1 ]]; then
-        local k=${workers:-$(nproc)} running=0 i
+        local k=${workers:-$count} running=0 i
         for i in "${indices[@]}"; do
             ("$work/task.sh" "$work" "$i" > "$work/log-$i.txt" 2>&1 || true) &
             running=$((running + 1))

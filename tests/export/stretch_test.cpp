@@ -1,7 +1,7 @@
 // A stretch rendered on its own shows exactly the pictures of a run from the start,
 // for boundaries inside each effect that remembers: move-list feedback and screen
 // grabs, a sprite explosion, the portal's grab, fur lag, the soft body, particles
-// with flare fading, and a held snapshot under particles.
+// with flare fading, and the outro's particles after the flight's snapshots.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -58,7 +58,7 @@ TEST(Stretches, EqualTheRunFromTheStartInsideEveryEffectThatRemembers) {
         {"the fur's lag rings", 85 * FrameRate},
         {"the jelly's fall", 91 * FrameRate},
         {"the flight's particles and flare fading", 105 * FrameRate},
-        {"the held snapshot under the petals", 130 * FrameRate},
+        {"the outro's petals after the flight's snapshots", 130 * FrameRate},
     };
     const fs::path dir = makeTempDir("stretches");
     const int end = boundaries.back().frame + Compared;
