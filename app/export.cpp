@@ -413,6 +413,12 @@ int runExport(const ExportRequest& r) {
     std::fprintf(stderr, "\n");
     if (flaresUnsettled) {
         if (!r.pngFrames) finishEncoder(enc);
+        // Every flare frame was drawn already: something else is amiss, and running
+        // again would only repeat it.
+        if (drewEveryFlareFrame()) {
+            std::fprintf(stderr, "gltolv: the flares' fading is still unsettled with every flare frame drawn\n");
+            return 1;
+        }
         // The program is replaced below: nothing would remove the music's folder.
         std::error_code ec;
         if (!audioDir.path.empty()) std::filesystem::remove_all(audioDir.path, ec);

@@ -91,8 +91,12 @@ CarryLog scanCarry(int32_t last) {
 
 int32_t flareSettleFrames() {
     // Set by a stretch that found its flares still unsettled and runs again.
+    return drewEveryFlareFrame() ? 0 : DefaultFlareSettle;
+}
+
+bool drewEveryFlareFrame() {
     const char* v = std::getenv(FullFlaresVariable);
-    return v && *v ? 0 : DefaultFlareSettle;
+    return v && *v;
 }
 
 void restartWithFullFlares(const std::vector<std::string>& arguments) {

@@ -31,6 +31,8 @@ bool scanCarryInChild(const std::vector<std::string>& arguments, CarryLog& log, 
 // How many of a scene's flare frames before a stretch are drawn for its fading to
 // settle (0: all of them, after a stretch found that too few).
 int32_t flareSettleFrames();
+// Whether this run is that second one, with every flare frame drawn.
+bool drewEveryFlareFrame();
 // Runs this program again with the same arguments, catching up with every flare frame
 // drawn; returns only if that cannot be started.
 void restartWithFullFlares(const std::vector<std::string>& arguments);
