@@ -14,6 +14,7 @@ PACKAGES=(
   libx11-dev libxrandr-dev libxss-dev libxext-dev
   ffmpeg xvfb xauth xdotool x11-xserver-utils
   zip unzip python3
+  dpkg-dev lintian man-db
   assimp-testmodels
 )
 
