@@ -21,6 +21,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/library_messages.h"
+
 namespace {
 
 pid_t g_xvfbPid = 0;
@@ -119,6 +121,7 @@ void initToolkit(int* argc, char** argv) {
         argc = &fakeArgc;
         argv = fakeArgv;
     }
+    routeToolkitWarnings();
     glutInit(argc, argv);
     // Returning from the main loop (instead of exiting inside it) lets our exit
     // procedures and tests decide how the program ends.

@@ -49,8 +49,7 @@ std::string dataSearchFailure(const DataSearch& search) {
         if (i > 0) places += i + 1 == search.tried.size() ? " or " : ", ";
         places += search.tried[i].folder + " (" + search.tried[i].role + ")";
     }
-    return std::string(search.tried.size() > 1 ? "none of " : "") + places + " holds " + ProductionPackageName +
-           " or " + ProductionMusicName;
+    return std::string("neither ") + ProductionPackageName + " nor " + ProductionMusicName + " is in " + places;
 }
 
 std::string dataFile(const std::string& folder, const std::string& name) {

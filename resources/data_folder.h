@@ -37,8 +37,8 @@ std::vector<DataPlace> dataPlaces(const std::string& chosen, const std::string& 
 // Looks for the package or the music in each place, in order.
 DataSearch findProductionData(const std::vector<DataPlace>& places);
 
-// "none of /a (the working directory) or /b (installed) holds quoril.dat or
-// quoril.mp3": the sentence for a search that found nothing.
+// "neither quoril.dat nor quoril.mp3 is in /a (the working directory) or /b (where
+// the programs are installed)": the sentence for a search that found nothing.
 std::string dataSearchFailure(const DataSearch& search);
 
 // `name` inside `folder` ("quoril.dat" stays relative when the folder is ".").
