@@ -1,6 +1,7 @@
 // End-to-end runs of the real player binary on a small production made here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -223,6 +224,56 @@ TEST_F(Player, EscapeEndsThePlayer) {
     ASSERT_FALSE(player.window.empty()) << player.output;
     EXPECT_EQ(player.status, 0) << player.output;
     EXPECT_LT(seconds, 10.0);
+}
+
+// On a server that cannot switch modes (the private Xvfb), full screen is a borderless
+// window in the full-screen state covering the screen, showing the production drawn at
+// the chosen 640x480 and scaled up between black bars; Escape still ends it.
+TEST_F(Player, AFullScreenModeTheServerCannotSetPlaysScaledUpInADesktopSizedWindow) {
+    // Thirty seconds of red.
+    std::string timeline = timelineEndingAt(30);
+    timeline.erase(timeline.find("track \"front\""));
+    auto dir = makeProduction(timeline, 30.0);
+    BackgroundPlayer player(dir, "--fullscreen 640x480:32 --sound none 2>&1");
+    ASSERT_FALSE(player.window.empty()) << player.output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const WindowFacts facts = windowFacts(player.window);
+    EXPECT_EQ(facts.x, 0);
+    EXPECT_EQ(facts.y, 0);
+    EXPECT_EQ(facts.width, facts.screenWidth);
+    EXPECT_EQ(facts.height, facts.screenHeight);
+    EXPECT_NE(std::find(facts.states.begin(), facts.states.end(), "_NET_WM_STATE_FULLSCREEN"), facts.states.end());
+
+    // The picture keeps its 4:3 shape, as large as the screen allows, centred.
+    int width = facts.screenWidth, height = facts.screenWidth * 3 / 4;
+    if (height > facts.screenHeight) {
+        height = facts.screenHeight;
+        width = facts.screenHeight * 4 / 3;
+    }
+    const int left = (facts.screenWidth - width) / 2, top = (facts.screenHeight - height) / 2;
+    const std::vector<uint8_t> red{255, 0, 0}, black{0, 0, 0};
+    EXPECT_EQ(screenPixel(facts.screenWidth / 2, facts.screenHeight / 2), red);
+    EXPECT_EQ(screenPixel(left + 4, top + 4), red);
+    EXPECT_EQ(screenPixel(left + width - 5, top + height - 5), red) << player.output;
+    if (left >= 4) {
+        EXPECT_EQ(screenPixel(left - 4, facts.screenHeight / 2), black);
+        EXPECT_EQ(screenPixel(left + width + 3, facts.screenHeight / 2), black);
+    }
+    if (top >= 4) {
+        EXPECT_EQ(screenPixel(facts.screenWidth / 2, top - 4), black);
+    }
+
+    runCommand("xdotool key --window " + player.window + " Escape");
+    const double seconds = player.join(60);
+    EXPECT_EQ(player.status, 0) << player.output;
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_NE(player.output.find("gltolv: the display cannot switch to 640x480:32"), std::string::npos)
+        << player.output;
+    EXPECT_NE(player.output.find("playing full screen in a borderless window of " +
+                                 std::to_string(facts.screenWidth) + "x" + std::to_string(facts.screenHeight) +
+                                 ", drawn at 640x480 and scaled up"),
+              std::string::npos)
+        << player.output;
 }
 
 // Loading the scenes is one long step of the toolkit's loop: the player must look for
