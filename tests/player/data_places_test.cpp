@@ -141,3 +141,21 @@ TEST_F(DataPlaces, AStartWithoutADisplayAndTheDefaultSoundSpeaksOnlyInOurLines) 
     }
     EXPECT_LE(soundLines, 1);
 }
+
+TEST_F(DataPlaces, ToolsWithoutAFolderReadTheInstalledProductionWhenTheWorkingDirectoryHasNone) {
+    const fs::path root = makeTempDir("data-tool");
+    fs::create_directories(root / "prefix" / "bin");
+    const fs::path tool = root / "prefix" / "bin" / "gltolv-tool";
+    fs::copy_file(GLTOLV_TOOL, tool);
+    fs::create_directories(root / "empty");
+    const std::string check = "cd " + shellQuote(root / "empty") + " && timeout 60 " + shellQuote(tool) + " check";
+    const std::string missing = "scr\\scriptqr.ini: is not in quoril.dat or on disk";
+    std::string out;
+    EXPECT_NE(runCommand(check, &out), 0);
+    EXPECT_NE(out.find(missing), std::string::npos) << out;
+
+    makeColourProduction(root / "prefix" / "share" / "gltolv", 0, 1, 0);
+    runCommand(check, &out);
+    EXPECT_EQ(out.find(missing), std::string::npos) << out;
+    EXPECT_NE(out.find("check: 0 error(s)"), std::string::npos) << out;
+}

@@ -276,6 +276,42 @@ TEST_F(Player, AFullScreenModeTheServerCannotSetPlaysScaledUpInADesktopSizedWind
         << player.output;
 }
 
+// A new user's start on such a server: the launcher's defaults (full screen, the
+// desktop's mode selected) play full screen at the desktop's size.
+TEST_F(Player, TheLaunchersDefaultsPlayFullScreenOnAServerThatCannotSwitchModes) {
+    std::string timeline = timelineEndingAt(30);
+    timeline.erase(timeline.find("track \"front\""));
+    auto dir = makeProduction(timeline, 30.0);
+    // Presses Return in this player's launcher once it is up.
+    std::thread starter([dir] {
+        std::string pid;
+        for (int i = 0; i < 600 && pid.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::ifstream(dir / "player.pid") >> pid;
+        }
+        if (!pid.empty())
+            runCommand("timeout 60 xdotool search --sync --onlyvisible --pid " + pid +
+                       " --name '^glTOLV System Launcher$' windowfocus --sync key Return");
+    });
+    BackgroundPlayer player(dir, "2>&1");
+    starter.join();
+    ASSERT_FALSE(player.window.empty()) << player.output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const WindowFacts facts = windowFacts(player.window);
+    EXPECT_EQ(facts.width, facts.screenWidth);
+    EXPECT_EQ(facts.height, facts.screenHeight);
+    EXPECT_NE(std::find(facts.states.begin(), facts.states.end(), "_NET_WM_STATE_FULLSCREEN"), facts.states.end());
+    const std::vector<uint8_t> red{255, 0, 0};
+    EXPECT_EQ(screenPixel(2, 2), red);
+    EXPECT_EQ(screenPixel(facts.screenWidth - 3, facts.screenHeight - 3), red);
+    runCommand("xdotool key --window " + player.window + " Escape");
+    player.join(60);
+    EXPECT_EQ(player.status, 0) << player.output;
+    const std::string size = std::to_string(facts.screenWidth) + "x" + std::to_string(facts.screenHeight);
+    EXPECT_NE(player.output.find("playing full screen in a borderless window of " + size + "\n"), std::string::npos)
+        << player.output;
+}
+
 // Loading the scenes is one long step of the toolkit's loop: the player must look for
 // Escape and the close button itself. Eighty terrains, each naming its line when it
 // starts, take seconds to make; the request comes once the first has started, and the
