@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package gltolv_VERSION_amd64.deb with CPack and checks it with
 # lintian (no errors allowed). Prints the package's path as its last line.
-#   bash scripts/package.sh             a Release build of its own in build-package/
+#   bash scripts/package.sh             a build of its own in build-package/ (-O2 -g as Debian
+#                                       builds, stripped when packed)
 #   bash scripts/package.sh BUILD_DIR   packages what BUILD_DIR has already built
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ if [ $# -eq 1 ]; then
 else
   bash scripts/setup.sh >&2
   build=build-package
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLTOLV_TESTS=OFF -DGLTOLV_BENCH=OFF >&2
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLTOLV_TESTS=OFF -DGLTOLV_BENCH=OFF >&2
   cmake --build "$build" -j"$(nproc)" --target gltolv gltolv-tool production install-files >&2
   build=$(cd "$build" && pwd)
 fi

@@ -40,6 +40,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A signal ends the script through its exit, so the package goes then too.
+trap 'exit 1' INT TERM HUP
 cleanup
 work=$(mktemp -d)
 
