@@ -12,6 +12,7 @@ int32_t DrawWidth = 0, DrawHeight = 0;
 int32_t WindowWidth = 0, WindowHeight = 0;
 GLuint Texture = 0;
 int32_t TextureWidth = 0, TextureHeight = 0;  // powers of two, so any GL 1.1 driver takes it
+int32_t CopiedWidth = 0, CopiedHeight = 0;    // the part of the texture the last picture filled
 
 int32_t powerOfTwoAtLeast(int32_t n) {
     int32_t p = 1;
@@ -108,8 +109,6 @@ void drawDrawingTexture(int32_t drawWidth, int32_t drawHeight, int32_t viewWidth
     }
     glPopAttrib();
 }
-
-int32_t CopiedWidth = 0, CopiedHeight = 0;  // the part of the texture the last picture filled
 }  // namespace
 
 void presentScaledDrawing() {
