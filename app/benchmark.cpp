@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/benchmark_chart.h"
 #include "app/benchmark_report.h"
 #include "app/benchmark_stats.h"
 #include "app/gl_setup.h"
@@ -142,6 +143,10 @@ void printReport() {
         std::ofstream out(R.settings.jsonPath, std::ios::binary);
         out << benchmarkJson(report);
         if (!out) std::fprintf(stderr, "gltolv: cannot write %s\n", R.settings.jsonPath.c_str());
+        const std::string chartPath = benchmarkChartPath(R.settings.jsonPath);
+        std::ofstream chart(chartPath, std::ios::binary);
+        chart << benchmarkChartSvg(report);
+        if (!chart) std::fprintf(stderr, "gltolv: cannot write %s\n", chartPath.c_str());
     }
 }
 
@@ -205,7 +210,7 @@ void benchmarkFrameDrawn(int32_t frame) {
         c.commandsMs = R.commandsMs;
         c.swapMs = now - R.presentStart;
         c.restMs = std::max(0.0, now - R.lastPresentEnd - c.commandsMs - c.swapMs);
-        R.stats.frameCpu(c);
+        R.stats.frameCpu(c, frame);
     }
     if (R.settings.fill) collectFill(frame);
     // Reading the queries is the measurement's own cost: it counts towards no frame.

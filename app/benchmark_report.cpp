@@ -127,6 +127,10 @@ std::string benchmarkJson(const BenchmarkReport& r) {
     }
     j += "  \"drawnPerSecond\": [" + drawn + "],\n";
     j += "  \"duePerSecond\": [" + due + "],\n";
+    std::string cpuSeconds;
+    for (size_t k = 0; k < r.cpuPerSecond.size(); ++k)
+        cpuSeconds += (k ? ", " : "") + jsonSpread(r.cpuPerSecond[k]);
+    j += "  \"cpuPerSecond\": [" + cpuSeconds + "],\n";
     if (r.worstSecond >= 0) {
         const SecondCount& w = r.seconds[static_cast<size_t>(r.worstSecond)];
         j += format("  \"worstSecond\": {\"index\": %d, \"startSeconds\": %s, \"due\": %d, \"drawn\": %d},\n",

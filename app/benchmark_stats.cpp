@@ -57,7 +57,10 @@ void PlaybackStats::frameDrawn(int32_t frame) {
     drawn_[static_cast<size_t>(frame - first_)] = 1;
 }
 
-void PlaybackStats::frameCpu(const FrameCpu& cpu) { cpu_.push_back(cpu); }
+void PlaybackStats::frameCpu(const FrameCpu& cpu, int32_t frame) {
+    cpu_.push_back(cpu);
+    cpuFrame_.push_back(frame);
+}
 
 size_t PlaybackStats::commandIndex(std::string_view type, std::string_view command) {
     for (size_t i = 0; i < commands_.size(); ++i) {
@@ -149,6 +152,13 @@ BenchmarkReport PlaybackStats::report(int32_t clockFrame) const {
         swap.push_back(c.swapMs);
         rest.push_back(c.restMs);
     }
+    std::vector<std::vector<double>> perSecond(r.seconds.size());
+    for (size_t i = 0; i < cpu_.size(); ++i) {
+        const int32_t f = cpuFrame_[i];
+        if (f == NoFrame || f < first_ || f >= r.dueEnd) continue;
+        perSecond[static_cast<size_t>((f - first_) / FrameRate)].push_back(cpu_[i].totalMs());
+    }
+    for (std::vector<double>& v : perSecond) r.cpuPerSecond.push_back(spreadOf(std::move(v)));
     r.cpuTotal = spreadOf(std::move(total));
     r.cpuCommands = spreadOf(std::move(commands));
     r.cpuSwap = spreadOf(std::move(swap));

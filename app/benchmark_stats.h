@@ -80,6 +80,7 @@ struct BenchmarkReport {
     bool complete = false;
     int64_t due = 0, drawn = 0;
     std::vector<SecondCount> seconds;      // second k: FrameRate frames from firstFrame + k FrameRate
+    std::vector<Spread> cpuPerSecond;      // per second as above: total CPU of its drawn frames that have one
     int32_t worstSecond = -1;              // the full second with the fewest drawn (any, when none is full)
     bool sectionsFromMarkers = false;
     std::vector<SectionCount> sections;    // those with frames due
@@ -108,8 +109,9 @@ public:
     // A frame's picture was presented.
     void frameDrawn(int32_t frame);
     // The CPU time of a drawn frame (not every drawn frame has one: the first has no
-    // previous present to count from).
-    void frameCpu(const FrameCpu& cpu);
+    // previous present to count from); `frame` places it in its second, when given.
+    void frameCpu(const FrameCpu& cpu, int32_t frame = NoFrame);
+    static constexpr int32_t NoFrame = INT32_MIN;
     // The report includes fill figures (--fill), even when no frame was measured.
     void measureFill() { fill_ = true; }
     // The fill of a drawn frame, one entry per command call in order.
@@ -131,6 +133,7 @@ private:
     std::vector<int32_t> bounds_;  // section starts within the stretch, the first being first_
     std::vector<uint8_t> drawn_;   // per frame of the stretch
     std::vector<FrameCpu> cpu_;
+    std::vector<int32_t> cpuFrame_;  // the frame of each cpu_ entry, or NoFrame
     bool fill_ = false;
     std::vector<uint8_t> filled_;  // per frame: its fill was counted
     std::vector<CommandTotal> commands_;

@@ -21,6 +21,8 @@
 
 #include "app/frame.h"
 #include "app/gl_setup.h"
+#include "app/replay.h"
+#include "render/flare_watch.h"
 #include "app/shell.h"
 #include "core/clock.h"
 #include "platform/png_io.h"
@@ -98,7 +100,7 @@ bool writeWav(const std::string& path, const std::vector<int16_t>& samples) {
 }
 
 // Starts ffmpeg reading frames from a pipe; the arguments never pass through a shell.
-Encoder startEncoder(const std::string& output, const std::string& wav, int width, int height) {
+Encoder startEncoder(const std::string& output, const std::string& wav, int width, int height, bool lossless) {
     int fds[2];
     Encoder e;
     if (pipe(fds) != 0) return e;
@@ -113,10 +115,22 @@ Encoder startEncoder(const std::string& output, const std::string& wav, int widt
         close(fds[1]);
         // Frames come as read back, rows bottom to top: the vertical flip is ffmpeg's
         // (a change of stride there, no copy).
-        execlp("ffmpeg", "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
-               "bgr0", "-s", size.c_str(), "-r", rate.c_str(), "-i", "-", "-i", audio.c_str(), "-map", "0:v", "-map",
-               "1:a", "-vf", "vflip", "-c:v", "libx264", "-preset", EncoderPreset, "-crf", "18", "-pix_fmt",
-               "yuv420p", "-c:a", "aac", "-b:a", "192k", "-shortest", out.c_str(), static_cast<char*>(nullptr));
+        std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
+                                         "-pix_fmt", "bgr0", "-s", size, "-r", rate, "-i", "-"};
+        if (!wav.empty()) args.insert(args.end(), {"-i", audio, "-map", "0:v", "-map", "1:a"});
+        args.insert(args.end(), {"-vf", "vflip"});
+        // Every stretch of a farm export is made with the same settings, and each
+        // starts on a key frame, so their streams join without encoding again.
+        if (lossless)
+            args.insert(args.end(), {"-c:v", "ffv1", "-pix_fmt", "bgr0"});
+        else
+            args.insert(args.end(), {"-c:v", "libx264", "-preset", EncoderPreset, "-crf", "18", "-pix_fmt", "yuv420p"});
+        if (!wav.empty()) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-shortest"});
+        args.push_back(out);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp("ffmpeg", argv.data());
         _exit(127);
     }
     close(fds[0]);
@@ -273,6 +287,10 @@ void exportFrameRange(const ExportRequest& r, int32_t startFrame, int32_t endFra
     if (last < first) last = first;
 }
 
+bool exportsMusicOnly(const std::string& output) {
+    return output.size() > 4 && output.compare(output.size() - 4, 4, ".wav") == 0;
+}
+
 int runExport(const ExportRequest& r) {
     while (Loading) frameFunction();
     int32_t first = 0, last = 0;
@@ -281,6 +299,46 @@ int runExport(const ExportRequest& r) {
     if (total <= 0) {
         std::fprintf(stderr, "gltolv: nothing to export between those times\n");
         return 2;
+    }
+    // The copy that scans for a stretch of ours: record, hand the log back, stop.
+    if (const std::string scanFile = carryScanRequest(); !scanFile.empty()) {
+        const CarryLog log = scanCarry(last - 1);
+        std::ofstream out(scanFile, std::ios::binary);
+        out << carryLogText(log);
+        return out ? 0 : 1;
+    }
+    if (!r.pngFrames && exportsMusicOnly(r.output)) {
+        std::vector<int16_t> samples(static_cast<size_t>(total) * SamplesPerFrame * 2);
+        soundStreamCopy(static_cast<int64_t>(first) * SamplesPerFrame, static_cast<int64_t>(total) * SamplesPerFrame,
+                        samples.data());
+        if (!writeWav(r.output, samples)) {
+            std::fprintf(stderr, "gltolv: cannot write %s\n", r.output.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (first > 0) {
+        std::vector<FrameRange> drawn = r.replayDraw;
+        if (!r.replayDrawGiven) {
+            CarryLog log;
+            std::string error;
+            if (!scanCarryInChild(r.arguments, log, error)) {
+                // Drawing every earlier frame is slow but leaves nothing out.
+                std::fprintf(stderr, "gltolv: %s; drawing every frame before the stretch\n", error.c_str());
+                drawn = {{0, first - 1}};
+            } else {
+                drawn = framesToDraw(log, first, last - 1, flareSettleFrames());
+            }
+        }
+        const ReplayReport replay = replayBefore(first, drawn);
+        if (!replay.rasterOff)
+            std::fprintf(stderr, "gltolv: this OpenGL cannot skip rasterising; the %d frames before the stretch were all "
+                                 "drawn\n", replay.frames);
+        else if (!drawn.empty() && drawn.front().first == 0)
+            std::fprintf(stderr, "gltolv: the stretch uses pictures made from the first frame on: drew %d of the %d "
+                                 "frames before it\n", replay.drawn, replay.frames);
+        std::fprintf(stderr, "gltolv: caught up with %d frames (%d drawn) in %.2f s\n", replay.frames, replay.drawn,
+                     replay.seconds);
     }
     int width = windowWidth(), height = windowHeight();
     Encoder enc;
@@ -291,6 +349,13 @@ int runExport(const ExportRequest& r) {
         std::filesystem::create_directories(r.output, ec);
         if (ec) {
             std::fprintf(stderr, "gltolv: cannot create %s: %s\n", r.output.c_str(), ec.message().c_str());
+            return 1;
+        }
+    } else if (r.videoOnly) {
+        signal(SIGPIPE, SIG_IGN);
+        enc = startEncoder(r.output, "", width, height, r.lossless);
+        if (enc.pid < 0) {
+            std::fprintf(stderr, "gltolv: cannot start ffmpeg\n");
             return 1;
         }
     } else {
@@ -308,7 +373,7 @@ int runExport(const ExportRequest& r) {
         }
         // A dying encoder must not kill us with SIGPIPE; the write error says it.
         signal(SIGPIPE, SIG_IGN);
-        enc = startEncoder(r.output, wav, width, height);
+        enc = startEncoder(r.output, wav, width, height, r.lossless);
         if (enc.pid < 0) {
             std::fprintf(stderr, "gltolv: cannot start ffmpeg\n");
             return 1;
@@ -329,7 +394,9 @@ int runExport(const ExportRequest& r) {
     }
     auto start = std::chrono::steady_clock::now();
     CurrentFrame = first > 0 ? first - 1 : 0;
-    for (int32_t f = first; f < last && !failure.happened(); ++f) {
+    if (first > 0) flareWatchSetFrame(FlareFrame::Output);
+    bool flaresUnsettled = false;
+    for (int32_t f = first; f < last && !failure.happened() && !flaresUnsettled; ++f) {
         PreviousFrame = CurrentFrame;
         CurrentFrame = f;
         int32_t p = frameToMs(f);
@@ -338,11 +405,26 @@ int runExport(const ExportRequest& r) {
         requestCapture(&job.frame);
         drawFrame(p);
         queue.push(std::move(job));
+        flaresUnsettled = flareWatchFailed();
         if ((f - first) % 15 == 0 || f + 1 == last) progress(f - first + 1, total, start);
     }
     queue.close();
     for (auto& t : writers) t.join();
     std::fprintf(stderr, "\n");
+    if (flaresUnsettled) {
+        if (!r.pngFrames) finishEncoder(enc);
+        // The program is replaced below: nothing would remove the music's folder.
+        std::error_code ec;
+        if (!audioDir.path.empty()) std::filesystem::remove_all(audioDir.path, ec);
+        std::fprintf(stderr, "gltolv: the flares' fading had not settled when the stretch began; catching up "
+                             "again with every flare frame drawn\n");
+        restartWithFullFlares(r.arguments);
+        std::fprintf(stderr, "gltolv: cannot start the player again\n");
+        return 1;
+    }
+    if (first > 0)
+        std::fprintf(stderr, "gltolv: rendered %d frames in %.2f s\n", total,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     int status = 0;
     if (failure.happened()) {
         if (r.pngFrames)

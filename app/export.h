@@ -7,10 +7,18 @@
 #include <vector>
 
 #include "app/frame.h"
+#include "core/carry_log.h"
 
 struct ExportRequest {
-    std::string output;       // video file for ffmpeg, or a folder for PNG frames
+    std::string output;       // video file for ffmpeg, a folder for PNG frames, or a .wav for the music alone
     bool pngFrames = false;   // write OUTPUT/frame_000000.png ... instead of a video
+    bool videoOnly = false;   // the video without the music
+    bool lossless = false;    // FFV1 in Matroska instead of H.264
+    bool replayDrawGiven = false;
+    std::vector<FrameRange> replayDraw;  // frames before the stretch to draw (given by a plan)
+    // The command line as given (program name first), for the copy of the program that
+    // scans what a stretch needs and for the plan's commands.
+    std::vector<std::string> arguments;
     bool fromGiven = false, toGiven = false;
     double fromSeconds = 0, toSeconds = 0;
 };
@@ -22,6 +30,11 @@ void exportFrameRange(const ExportRequest& request, int32_t startFrame, int32_t 
 // A captured picture as RGB rows top to bottom, the layout of PNG files.
 void capturedToRgb(const CapturedFrame& frame, std::vector<uint8_t>& rgb);
 
-// Renders the stretch (the display exists and loading is done or about to run).
+// Whether the output is the music alone (a .wav file).
+bool exportsMusicOnly(const std::string& output);
+
+// Renders the stretch (the display exists and loading is done or about to run). A
+// stretch that starts after the first frame first catches up with the frames before
+// it, so that its pictures are those of a run from the start.
 // Returns the exit status; messages go to standard error.
 int runExport(const ExportRequest& request);

@@ -26,6 +26,7 @@
 
 namespace {
 CapturedFrame* g_capture = nullptr;
+bool g_noPresent = false;
 
 // How long the clock may stay at or before frame 0 while the music plays before we
 // call it out of sync: the first reads after the start can be a few ms in.
@@ -154,7 +155,13 @@ void frameFunction() {
 
 void requestCapture(CapturedFrame* frame) { g_capture = frame; }
 
+void requestNoPresent() { g_noPresent = true; }
+
 void presentFrame() {
+    if (g_noPresent) {
+        g_noPresent = false;
+        return;
+    }
     if (!g_capture) {
         presentScaledDrawing();
         glutSwapBuffers();

@@ -31,3 +31,5 @@ struct CapturedFrame {
 // the X server.
 void presentFrame();
 void requestCapture(CapturedFrame* frame);
+// The next frame is neither shown nor read back (frames run to catch up).
+void requestNoPresent();

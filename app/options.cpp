@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "core/carry_log.h"
 #include "core/version.h"
 
 namespace {
@@ -175,6 +176,47 @@ const PlayerOptionRow OptionTable[] = {
          o.exportPath = v[0];
          return true;
      }},
+    {"--video-only", nullptr, "", "with --export: the pictures alone, without the music\n(stretches to be joined)",
+     false,
+     [](const std::vector<std::string>&, PlayerOptions& o, std::string&) {
+         o.videoOnly = true;
+         return true;
+     }},
+    {"--lossless", nullptr, "", "with --export: keep every pixel (FFV1 in a Matroska file)", false,
+     [](const std::vector<std::string>&, PlayerOptions& o, std::string&) {
+         o.lossless = true;
+         return true;
+     }},
+    {"--export-plan", nullptr, "N [DIR]",
+     "print as JSON how to export the stretch (--from, --to) in N pieces\nthat join into one run: each piece's "
+     "frames, its replay and the\ncommand that renders it into DIR (default: the working folder)",
+     true,
+     [](const std::vector<std::string>& v, PlayerOptions& o, std::string& error) {
+         char* end = nullptr;
+         const long n = std::strtol(v[0].c_str(), &end, 10);
+         if (v[0].empty() || *end || n < 1 || n > 10000) {
+             error = "--export-plan wants a number of pieces from 1 to 10000, not '" + v[0] + "'";
+             return false;
+         }
+         o.exportPlan = true;
+         o.planStretches = int32_t(n);
+         if (v.size() > 1) o.planFolder = v[1];
+         return true;
+     }},
+    {"--replay-draw", nullptr, "FRAMES",
+     "with --from: the frames before the stretch to draw while catching up\n(\"A-B,C\", from --export-plan; "
+     "default: worked out by a first run)",
+     false,
+     [](const std::vector<std::string>& v, PlayerOptions& o, std::string& error) {
+         std::vector<FrameRange> ranges;
+         if (v[0] != "none" && !parseFrameRanges(v[0], ranges)) {
+             error = "--replay-draw wants frames like 10-20,31 or none, not '" + v[0] + "'";
+             return false;
+         }
+         o.replayDrawGiven = true;
+         o.replayDraw = v[0] == "none" ? "" : v[0];
+         return true;
+     }},
     {"--dump-scenes", nullptr, "OUT.json",
      "load the production up to its 3D scenes, write every scene, object,\nlight and particle system to OUT.json "
      "(keys: docs/dump-scenes.md)\nand exit",
@@ -186,7 +228,8 @@ const PlayerOptionRow OptionTable[] = {
      }},
     {"--benchmark", nullptr, "[OUT.json]",
      "play in real time and print the frames drawn against the frames due\n(per second and per section) and the "
-     "main thread's CPU time per\nframe and the start-up times at the end; OUT.json gets the same as JSON",
+     "main thread's CPU time per\nframe and the start-up times at the end; OUT.json gets the same as JSON\n"
+     "and OUT.svg a chart of it",
      true,
      [](const std::vector<std::string>& v, PlayerOptions& o, std::string&) {
          o.benchmark = true;
@@ -364,6 +407,18 @@ bool parsePlayerOptions(int argc, char** argv, PlayerOptions& o, std::string& er
             // Negative start times ("-1") are words, not options.
             o.positional.push_back(a);
         }
+    }
+    if (o.exportPlan && (o.snapshot || o.exportVideo || o.exportFrames || o.dumpScenes)) {
+        error = "--export-plan only plans: it excludes --snapshot, --export, --frames and --dump-scenes";
+        return false;
+    }
+    if ((o.videoOnly || o.lossless) && !(o.exportVideo || o.exportPlan)) {
+        error = "--video-only and --lossless shape a video: give --export or --export-plan too";
+        return false;
+    }
+    if (o.replayDrawGiven && !(o.fromGiven && (o.exportVideo || o.exportFrames))) {
+        error = "--replay-draw belongs to a stretch: give --from and --export or --frames too";
+        return false;
     }
     if ((o.exportVideo && o.exportFrames) || (o.snapshot && (o.exportVideo || o.exportFrames))) {
         error = "--snapshot, --export and --frames exclude each other";

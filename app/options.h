@@ -30,6 +30,13 @@ struct PlayerOptions {
     bool exportVideo = false;        // --export OUT.mp4
     bool exportFrames = false;       // --frames DIR
     std::string exportPath;
+    bool videoOnly = false;          // --video-only: the pictures without the music
+    bool lossless = false;           // --lossless: FFV1 in Matroska, every pixel kept
+    bool replayDrawGiven = false;    // --replay-draw FRAMES: the frames before --from to draw
+    std::string replayDraw;
+    bool exportPlan = false;         // --export-plan N [DIR]
+    int32_t planStretches = 0;
+    std::string planFolder;          // where the stretches' files go; empty: the working folder
     bool fromGiven = false, toGiven = false;
     double fromSeconds = 0, toSeconds = 0;
     bool benchmark = false;          // --benchmark [OUT.json]
@@ -42,7 +49,7 @@ struct PlayerOptions {
     std::string dumpScenesPath;
 
     // Rendering without real time: every frame with the frame clock, no sound output.
-    bool offline() const { return snapshot || exportVideo || exportFrames || dumpScenes; }
+    bool offline() const { return snapshot || exportVideo || exportFrames || dumpScenes || exportPlan; }
     std::vector<std::string> positional;  // words that are not options
 };
 

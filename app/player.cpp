@@ -14,6 +14,7 @@
 #include "app/display.h"
 #include "app/dump_scenes.h"
 #include "app/export.h"
+#include "app/export_plan.h"
 #include "app/frame.h"
 #include "app/gl_setup.h"
 #include "app/launcher.h"
@@ -139,6 +140,8 @@ void setGraphicsDefaults() {
 }
 
 int runPlayer(int argc, char** argv) {
+    // As given: the toolkit may take words out of argv later.
+    const std::vector<std::string> arguments(argv, argv + argc);
     PlayerOptions o;
     std::string error;
     if (!parsePlayerOptions(argc, argv, o, error)) {
@@ -268,6 +271,12 @@ int runPlayer(int argc, char** argv) {
         request.toGiven = o.toGiven;
         request.fromSeconds = o.fromSeconds;
         request.toSeconds = o.toSeconds;
+        request.videoOnly = o.videoOnly;
+        request.lossless = o.lossless;
+        request.replayDrawGiven = o.replayDrawGiven;
+        if (o.replayDrawGiven) parseFrameRanges(o.replayDraw, request.replayDraw);
+        request.arguments = arguments;
+        if (o.exportPlan) exitProgram(runExportPlan(o, request));
         exitProgram(runExport(request));
     }
     if (o.benchmark) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/graphics.h"
+#include "core/carry_log.h"
 #include "render/object_passes.h"
 
 namespace {
@@ -54,6 +55,7 @@ void combine(GLint op, GLint source0, GLint source1) {
 
 void bindWithMode(GLuint texture, GLenum mode) {
     glBindTexture(GL_TEXTURE_2D, texture);
+    carryNoteTexture(texture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(mode));
 }
 
@@ -144,11 +146,14 @@ void drawDot3(Object& o, const ObjectDrawState& state) {
     setObjectArrays(o, *state.positions, refract ? TexCoordChoice::Secondary : TexCoordChoice::Primary);
 
     glBindTexture(GL_TEXTURE_2D, o.effects.bump.texture);
+    carryNoteTexture(o.effects.bump.texture);
     combine(GL_DOT3_RGB_ARB, GL_TEXTURE, GL_PRIMARY_COLOR_ARB);
 
     useUnit(1);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, refract ? o.effects.refract.texture : o.effects.textureMap.on ? state.baseTexture : o.effects.bump.texture);
+    const GLuint base = refract ? o.effects.refract.texture : o.effects.textureMap.on ? state.baseTexture : o.effects.bump.texture;
+    glBindTexture(GL_TEXTURE_2D, base);
+    carryNoteTexture(base);
     combine(GL_MODULATE, GL_PREVIOUS_ARB, GL_TEXTURE);
     // An animated height picture comes out darker from the averaging.
     if (!o.effects.bump.picture.empty()) glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
@@ -240,6 +245,7 @@ void drawEmbossOnePass(Object& o, const ObjectDrawState& state) {
     useUnit(1);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, o.effects.bump.texture2);
+    carryNoteTexture(o.effects.bump.texture2);
     if (GlCaps.add && !GlCaps.combine)
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
     else

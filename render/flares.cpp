@@ -9,7 +9,11 @@
 #include <array>
 #include <cmath>
 
+#include <functional>
+
+#include "core/carry_log.h"
 #include "render/camera.h"
+#include "render/flare_watch.h"
 #include "render/stats.h"
 
 namespace {
@@ -31,6 +35,13 @@ constexpr std::array<Streak, 6> Streaks = {{
     {0.1f, 2.5f, 175.0f, 2},
     {0.25f, 2.1f, 275.0f, 1},
 }};
+
+// The scene's number among the scenes, for the carry log.
+uint32_t flareStateId(const Scene& scene) {
+    if (!SceneList.empty() && &scene >= SceneList.data() && &scene < SceneList.data() + SceneList.size())
+        return uint32_t(&scene - SceneList.data());
+    return 0x80000000u | uint32_t(std::hash<const void*>{}(&scene) & 0x7fffffffu);
+}
 
 void bindTexture(GLuint texture, GLenum env) {
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -87,6 +98,7 @@ float nextFlareIntensity(float intensity, bool unobstructed, int32_t elapsed) {
 void drawGlowsAndFlares(const Scene& scene, const FrameView& view, int32_t elapsed,
                         std::array<float, MaxSceneLights>& intensities) {
     if (scene.lights.empty() || !view.hasCamera) return;
+    carryNoteFlareStep(flareStateId(scene), elapsed);
     const int32_t frame = view.frame;
     const CameraView& camera = view.camera;
     const BillboardAxes axes = billboardAxes(camera);
@@ -148,6 +160,7 @@ void drawGlowsAndFlares(const Scene& scene, const FrameView& view, int32_t elaps
         glPopMatrix();
 
         intensities[i] = nextFlareIntensity(intensities[i], unobstructed[i], elapsed);
+        if (elapsed > 0) flareWatchStep(flareStateId(scene), i, unobstructed[i]);
 
         const float fi = intensities[i];
         const Vec3 a = up * (fi * size), b = right * (fi * size);

@@ -6,12 +6,14 @@
 #include <GL/glext.h>
 
 #include "core/graphics.h"
+#include "core/carry_log.h"
 #include "render/object_passes.h"
 
 namespace {
 
 void bindWithMode(GLenum target, GLuint texture, GLenum mode) {
     glBindTexture(target, texture);
+    carryNoteTexture(texture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(mode));
 }
 
@@ -142,6 +144,7 @@ void drawGloss(Object& o, ObjectDrawState& state) {
         // environment x (1 - gloss alpha) + gloss x gloss alpha.
         environmentTexGen(o);
         glBindTexture(GL_TEXTURE_2D, o.effects.envMap.texture);
+        carryNoteTexture(o.effects.envMap.texture);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
         glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
         glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_PREVIOUS_ARB);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/carry_log.h"
 #include "render/particle_setup.h"
 #include "render/random.h"
 #include "render/camera.h"
@@ -124,6 +125,7 @@ void drawParticleSystems(Scene& scene, const FrameView& view) {
         // take the fog colour.
         setEnabled(GL_FOG, scene.fogOn && s.blendSrc == GL_SRC_ALPHA && s.blendDst == GL_ONE_MINUS_SRC_ALPHA);
         glBindTexture(GL_TEXTURE_2D, s.texture);
+        carryNoteTexture(s.texture);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(s.textureEnv));
         glBlendFunc(s.blendSrc, s.blendDst);
         drawQuads(s, up, right);

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "core/graphics.h"
+#include "core/carry_log.h"
 #include "core/rounding.h"
 
 namespace {
@@ -98,6 +99,7 @@ void copyScreenToTexture(int32_t x, int32_t y, int32_t width, int32_t height, GL
     const int32_t limit = maxTexture();
     glBindTexture(GL_TEXTURE_2D, texture);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y, x, y, std::min(width, limit), std::min(height, limit));
+    carryNoteScreenCopy(texture, x, y, std::min(width, limit), std::min(height, limit));
 }
 
 void computeRefraction(Object& o, const std::vector<Vec3>& positions, const Matrix4& modelview, const FrameView& view) {

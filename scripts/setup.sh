@@ -14,8 +14,10 @@ PACKAGES=(
   libx11-dev libxrandr-dev libxss-dev libxext-dev
   ffmpeg xvfb xauth xdotool x11-xserver-utils
   zip unzip python3
+  slurmctld slurmd slurm-client munge
   dpkg-dev lintian man-db
   assimp-testmodels
+  libcpp-httplib-dev chromium chromium-driver python3-selenium
 )
 
 missing=()

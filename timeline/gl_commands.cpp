@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/carry_log.h"
 #include "core/clock.h"
 #include "core/graphics.h"
 #include "render/random.h"
@@ -104,6 +105,8 @@ void copyToTexture(int32_t materialIndex, int32_t x, int32_t y) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(MaterialList[materialIndex].texture));
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, std::min(x, GlCaps.maxTextureSize),
                         std::min(y, GlCaps.maxTextureSize));
+    carryNoteScreenCopy(uint32_t(MaterialList[materialIndex].texture), 0, 0, std::min(x, GlCaps.maxTextureSize),
+                        std::min(y, GlCaps.maxTextureSize));
 }
 }  // namespace
 
@@ -181,6 +184,7 @@ void glStateCommand(EffectCall& call) {
         if (v & 2) mask |= GL_DEPTH_BUFFER_BIT;
         if (v & 4) mask |= GL_STENCIL_BUFFER_BIT;
         glClear(mask);
+        carryNoteClear(v & 1, v & 2, v & 4);
     } else if (name == "STENCIL") stateStencil(v);
     else if (name == "STIPPLE") stateStipple(v);
 }

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "core/clock.h"
+#include "core/carry_log.h"
 #include "timeline/sprite_effects.h"
 
 namespace {
@@ -37,6 +38,7 @@ SpriteFrame beginSpriteFrame(const Sprite& sprite, int32_t time, bool depth) {
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     glBindTexture(GL_TEXTURE_2D, GLuint(sprite.texture));
+    carryNoteTexture(uint32_t(sprite.texture));
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, sprite.textureEnv);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();

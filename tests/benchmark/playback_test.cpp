@@ -86,6 +86,8 @@ need(d["window"] == {"width": 320, "height": 240}, "window")
 need(d["stretch"]["complete"] is True, "complete")
 need(all(isinstance(v, int) for v in d["drawnPerSecond"] + d["duePerSecond"]), "per second")
 need(len(d["drawnPerSecond"]) == len(d["duePerSecond"]), "seconds")
+need(len(d["cpuPerSecond"]) == len(d["duePerSecond"]), "CPU per second")
+need(all(0 <= c["median"] <= c["p99"] for c in d["cpuPerSecond"]), "CPU spread per second")
 need(sum(d["drawnPerSecond"]) == d["framesDrawn"], "drawn per second adds up")
 need(sum(d["duePerSecond"]) == d["framesDue"], "due per second adds up")
 need(all(0 <= a <= b for a, b in zip(d["drawnPerSecond"], d["duePerSecond"])), "drawn within due")
@@ -178,6 +180,12 @@ TEST_F(Benchmark, PlaysTheStretchInRealTimeAndTheCountsAddUp) {
               std::string::npos)
         << summary;
     EXPECT_NE(summary.find("fill=False"), std::string::npos) << summary;
+    // The chart beside the JSON.
+    std::ifstream chart(dir / "out.svg");
+    std::stringstream svg;
+    svg << chart.rdbuf();
+    EXPECT_NE(svg.str().find("class=\"drawn\""), std::string::npos) << "no out.svg beside out.json";
+    EXPECT_NE(svg.str().find("class=\"worst\""), std::string::npos);
 }
 
 TEST_F(Benchmark, FillCountsThePixelsOfEachCommand) {

@@ -156,6 +156,32 @@ TEST(BenchmarkStats, CpuSpreadsPerPart) {
     EXPECT_DOUBLE_EQ(r.cpuTotal.p99, 102);      // 99 + 2 + 1; the last frame's 152 is the top 1 %
 }
 
+TEST(BenchmarkStats, CpuPerSecondGoesByTheFramesSecond) {
+    // Stretch 60..240: three seconds, the clock at frame 179 (two seconds due).
+    PlaybackStats stats(60, 240, {true, {60}}, 320, 240);
+    auto add = [&](double ms, int32_t frame) {
+        FrameCpu c;
+        c.commandsMs = ms;
+        stats.frameCpu(c, frame);
+    };
+    for (int i = 0; i < 10; ++i) add(1 + i, 60 + i);  // second 0: 1..10
+    add(40, 119);                                     // second 0's last frame
+    add(7, 120);                                      // second 1
+    add(500, PlaybackStats::NoFrame);                 // counted in the totals only
+    add(900, 59);                                     // before the stretch
+    add(900, 180);                                    // not due yet
+    BenchmarkReport r = stats.report(179);
+    ASSERT_EQ(r.seconds.size(), 2u);
+    ASSERT_EQ(r.cpuPerSecond.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.cpuPerSecond[0].median, 6);  // 1..10 and 40
+    EXPECT_DOUBLE_EQ(r.cpuPerSecond[0].p99, 40);
+    EXPECT_DOUBLE_EQ(r.cpuPerSecond[1].median, 7);
+    EXPECT_EQ(r.cpuFrames, 15);
+    EXPECT_NE(benchmarkJson(r).find("\"cpuPerSecond\": [{\"median\": 6, \"p99\": 40}, {\"median\": 7, \"p99\": 7}]"),
+              std::string::npos)
+        << benchmarkJson(r);
+}
+
 TEST(BenchmarkStats, FillPerCommandAndSection) {
     PlaybackStats stats(0, 120, {true, {0, 60}}, 100, 10);  // a screen is 1000 pixels
     stats.measureFill();

@@ -83,6 +83,16 @@ TEST(LauncherOptions, EachOptionStoresItsValues) {
          }},
         {{"--frames", "dir", "--to", "2"},
          [](auto& o) { return o.exportFrames && o.exportPath == "dir" && !o.fromGiven && o.toSeconds == 2.0; }},
+        {{"--export", "s.mkv", "--video-only", "--lossless", "--from", "2", "--replay-draw", "5-9,30"},
+         [](auto& o) { return o.videoOnly && o.lossless && o.replayDrawGiven && o.replayDraw == "5-9,30"; }},
+        {{"--frames", "dir", "--from", "2", "--replay-draw", "none"},
+         [](auto& o) { return o.replayDrawGiven && o.replayDraw.empty(); }},
+        {{"--export-plan", "8", "/shared/out", "--window", "320x240"},
+         [](auto& o) {
+             return o.exportPlan && o.planStretches == 8 && o.planFolder == "/shared/out" && o.offline() &&
+                    o.settingsGiven;
+         }},
+        {{"--export-plan", "3", "--from", "2"}, [](auto& o) { return o.planStretches == 3 && o.planFolder.empty(); }},
         {{"--help"}, [](auto& o) { return o.help; }},
         {{"-h"}, [](auto& o) { return o.help; }},
         // A bare "--" and words with one dash are start times, not options.
@@ -119,6 +129,15 @@ TEST(LauncherOptions, BadWordsGiveTheirMessages) {
         {{"--snapshot", "0", "a.png", "--frames", "dir"}, "--snapshot, --export and --frames exclude each other"},
         {{"--from", "3", "--to", "3"}, "--to must be later than --from"},
         {{"--fast"}, "unknown option --fast"},
+        {{"--export-plan", "0"}, "--export-plan wants a number of pieces from 1 to 10000, not '0'"},
+        {{"--export-plan", "2", "--export", "a.mp4"},
+         "--export-plan only plans: it excludes --snapshot, --export, --frames and --dump-scenes"},
+        {{"--video-only"}, "--video-only and --lossless shape a video: give --export or --export-plan too"},
+        {{"--frames", "d", "--lossless"}, "--video-only and --lossless shape a video: give --export or --export-plan too"},
+        {{"--export", "a.mp4", "--replay-draw", "1-2"},
+         "--replay-draw belongs to a stretch: give --from and --export or --frames too"},
+        {{"--export", "a.mp4", "--from", "1", "--replay-draw", "2-1"},
+         "--replay-draw wants frames like 10-20,31 or none, not '2-1'"},
     };
     for (const Case& c : cases) {
         PlayerOptions o;

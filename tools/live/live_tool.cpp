@@ -19,10 +19,9 @@
 
 #include "core/clock.h"
 #include "live/live_protocol.h"
-#include "timeline/script_raw.h"
-#include "timeline/script_source.h"
 #include "tools/commands.h"
-#include "tools/common/file_io.h"
+#include "tools/live/live_client.h"
+#include "tools/live/live_web.h"
 
 namespace {
 
@@ -33,7 +32,9 @@ constexpr const char* Usage =
     "live push FILE                    a script (.sqp) or timeline source, compiled here\n"
     "live watch FILE [--pushes N] [--wait]\n"
     "                                  push FILE now and after every save (--wait: until it appears)\n"
-    "live ... [--socket PATH] [--timeout SECONDS]";
+    "live ... [--socket PATH] [--timeout SECONDS]\n"
+    "live web (SCRIPT | --watch SOURCE) [--port P] [--music MP3] [--bar SECONDS]\n"
+    "                                  the timeline in the browser, following the player (127.0.0.1 only)";
 
 struct LiveOptions {
     std::string socketPath;
@@ -90,160 +91,25 @@ bool parseTime(const std::string& s, int32_t& ms, std::string& why) {
     return true;
 }
 
-bool hasScriptExtension(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string ext = path.substr(path.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".sqp";
-}
-
-// The bytes to push: a binary script as it is (when complete), source compiled.
-bool loadScript(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::vector<uint8_t> file;
-    if (!readInputFile("live", path, file)) {
-        return false;
-    }
-    if (hasScriptExtension(path)) {
-        bytes = std::move(file);
-    } else {
-        // An empty source would compile to a script of nothing and replace the player's.
-        if (sourceIsEmpty(file)) {
-            std::fprintf(stderr, "live: %s: the source is empty (nothing but blanks and comments); not pushed\n",
-                         path.c_str());
-            return false;
-        }
-        std::string error;
-        if (!compileTimelineSource(std::string(file.begin(), file.end()), path, bytes, error)) {
-            std::fprintf(stderr, "live: %s\n", error.c_str());
-            return false;
-        }
-    }
-    // The player refuses anything but one whole script; better to say why here.
-    const std::string problem = wholeScriptProblem(bytes.data(), bytes.size());
-    if (!problem.empty()) {
-        std::fprintf(stderr, "live: %s: %s; not pushed\n", path.c_str(), problem.c_str());
-        return false;
-    }
-    if (bytes.size() > LiveMaxPayload) {
-        std::fprintf(stderr, "live: %s: a script must hold 1 to %u bytes, not %zu\n", path.c_str(), LiveMaxPayload,
-                     bytes.size());
-        return false;
-    }
-    return true;
-}
-
-// Owns the connection to the player.
-struct Connection {
-    int fd = -1;
-    ~Connection() {
-        if (fd >= 0) close(fd);
-    }
-};
-
-bool connectPlayer(const std::string& path, Connection& c) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
-        std::fprintf(stderr, "live: the socket path %s is too long\n", path.c_str());
-        return false;
-    }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    c.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (c.fd < 0 || connect(c.fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        if (errno == EACCES || errno == EPERM) {
-            std::fprintf(stderr,
-                         "live: a player listens on %s but belongs to another user; only its user may drive it\n",
-                         path.c_str());
-            return false;
-        }
-        std::fprintf(stderr,
-                     "live: no player listens on %s (%s); start gltolv with kem_live.so on the library path "
-                     "and enter the development mode (answer Yes, or --debug yes)\n",
-                     path.c_str(), std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
-bool sendAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sent += size_t(n);
-    }
-    return true;
-}
-
-// Reads exactly n bytes before the deadline; false on timeout or end of stream.
-bool receiveAll(int fd, uint8_t* out, size_t n, std::chrono::steady_clock::time_point deadline, bool& timedOut) {
-    size_t got = 0;
-    while (got < n) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            return false;
-        }
-        pollfd p{fd, POLLIN, 0};
-        int r = poll(&p, 1, int(std::min<long long>(left.count(), 1000)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) continue;
-        ssize_t k = recv(fd, out + got, n - got, 0);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return false;
-        got += size_t(k);
-    }
-    return true;
-}
-
 // Sends one request and prints the player's answer. Returns the exit status.
 int request(const LiveOptions& o, LiveRequest type, const std::vector<uint8_t>& payload) {
-    Connection c;
-    if (!connectPlayer(o.socketPath, c)) return 1;
-    if (!sendAll(c.fd, liveMessage(uint32_t(type), payload.data(), payload.size()))) {
-        std::fprintf(stderr, "live: the player closed the connection (is it another user's?)\n");
+    const LiveAnswer a = liveExchange(o.socketPath, type, payload, o.timeoutSeconds);
+    if (!a.ok) {
+        std::fprintf(stderr, "live: %s\n", a.text.c_str());
         return 1;
     }
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(int64_t(o.timeoutSeconds * 1000.0));
-    uint8_t header[LiveHeaderBytes];
-    bool timedOut = false;
-    if (!receiveAll(c.fd, header, sizeof header, deadline, timedOut)) {
-        if (timedOut)
-            std::fprintf(stderr,
-                         "live: no answer from the player within %g s: it reads the link once per frame in "
-                         "development mode only (still loading, or answered No?)\n",
-                         o.timeoutSeconds);
-        else
-            std::fprintf(stderr, "live: the player closed the connection without an answer (another user's "
-                                 "player refuses us)\n");
-        return 1;
-    }
-    uint32_t kind = liveGetU32(header + 4), length = liveGetU32(header + 8);
-    constexpr uint32_t MaxAnswer = 64 * 1024;
-    if (std::memcmp(header, LiveMagic, 4) != 0 || length > MaxAnswer ||
-        (kind != uint32_t(LiveReply::Ok) && kind != uint32_t(LiveReply::Refused))) {
-        std::fprintf(stderr, "live: the player's answer is not a link message\n");
-        return 1;
-    }
-    std::string text(length, '\0');
-    if (length && !receiveAll(c.fd, reinterpret_cast<uint8_t*>(text.data()), length, deadline, timedOut)) {
-        std::fprintf(stderr, "live: the player's answer was cut short\n");
-        return 1;
-    }
-    if (kind == uint32_t(LiveReply::Refused)) {
-        std::fprintf(stderr, "live: the player refused: %s\n", text.c_str());
-        return 1;
-    }
-    std::printf("%s\n", text.c_str());
+    std::printf("%s\n", a.text.c_str());
     std::fflush(stdout);
     return 0;
 }
 
 int pushFile(const LiveOptions& o, const std::string& path) {
     std::vector<uint8_t> bytes;
-    if (!loadScript(path, bytes)) return 1;
+    std::string error;
+    if (!loadLiveScript(path, bytes, error)) {
+        std::fprintf(stderr, "live: %s\n", error.c_str());
+        return 1;
+    }
     return request(o, LiveRequest::Push, bytes);
 }
 
@@ -287,6 +153,7 @@ int watchFile(const LiveOptions& o, const std::string& path) {
 }
 
 int runLive(const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "web") return runLiveWeb({args.begin() + 1, args.end()});
     LiveOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];

@@ -13,11 +13,13 @@
 #include "timeline/script_source.h"
 #include "tools/commands.h"
 #include "tools/common/file_io.h"
+#include "tools/sqp/timeline_plot.h"
 
 namespace {
 
 int usageError(const char* msg) {
-    std::fprintf(stderr, "sqp: %s\nusage: gltolv-tool sqp compile SRC OUT | decompile FILE | dump FILE | eval FILE TRACK EFFECT PARAM LOCALTIME [--bands FILE]\n", msg);
+    std::fprintf(stderr, "sqp: %s\nusage: gltolv-tool sqp compile SRC OUT | decompile FILE | dump FILE | eval FILE TRACK EFFECT PARAM LOCALTIME [--bands FILE]\n"
+                 "       | plot SCRIPT OUT.svg [--music MP3] [--bar SECONDS]\n", msg);
     return 2;
 }
 
@@ -307,6 +309,46 @@ int runEval(const std::vector<std::string>& a) {
     return complete ? 0 : 1;
 }
 
+int runPlot(const std::vector<std::string>& a) {
+    std::vector<std::string> pos;
+    std::string musicPath;
+    PlotInput input;
+    for (size_t i = 1; i < a.size(); ++i) {
+        if (a[i] == "--music") {
+            if (i + 1 >= a.size()) return usageError("--music needs an MP3 file");
+            musicPath = a[++i];
+        } else if (a[i] == "--bar") {
+            double v = 0;
+            const std::string& t = i + 1 < a.size() ? a[i + 1] : "";
+            auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+            if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || !(v >= 0.05 && v <= 3600))
+                return usageError("--bar wants the length of a bar in seconds (0.05 to 3600), e.g. 1.86667");
+            input.barSeconds = v;
+            ++i;
+        } else if (a[i].size() > 2 && a[i].compare(0, 2, "--") == 0) {
+            return usageError(("unknown option " + a[i]).c_str());
+        } else {
+            pos.push_back(a[i]);
+        }
+    }
+    if (pos.size() != 2) return usageError("plot takes SCRIPT OUT.svg");
+    std::string error;
+    if (!loadPlotScript(pos[0], input, error)) {
+        std::fprintf(stderr, "sqp: %s\n", error.c_str());
+        return 1;
+    }
+    if (!musicPath.empty() && !loadPlotMusic(musicPath, input, error)) {
+        std::fprintf(stderr, "sqp: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string svg = timelinePlotSvg(input);
+    if (!writeWholeFile(pos[1], svg.data(), svg.size())) {
+        std::fprintf(stderr, "sqp: cannot write %s\n", pos[1].c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int runSqp(const std::vector<std::string>& args) {
     if (args.empty()) return usageError("missing sub-command");
     const std::string& verb = args[0];
@@ -314,6 +356,7 @@ int runSqp(const std::vector<std::string>& args) {
     if (verb == "decompile") return runDecompile(args);
     if (verb == "dump") return runDump(args);
     if (verb == "eval") return runEval(args);
+    if (verb == "plot") return runPlot(args);
     return usageError(("unknown sub-command '" + verb + "'").c_str());
 }
 
@@ -324,5 +367,7 @@ const ToolCommand SqpCommand = {"sqp",
                              "sqp decompile FILE           a script file as source text\n"
                              "sqp dump FILE                the loaded script as JSON\n"
                              "sqp eval FILE TRACK EFFECT PARAM LOCALTIME [--bands FILE]\n"
-                             "                             one parameter's value (indices from 0)",
+                             "                             one parameter's value (indices from 0)\n"
+                             "sqp plot SCRIPT OUT.svg [--music MP3] [--bar SECONDS]\n"
+                             "                             the timeline as a picture (SCRIPT: .sqp or source)",
                              &runSqp};
