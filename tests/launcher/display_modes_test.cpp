@@ -14,6 +14,7 @@
 #include "core/graphics.h"
 #include "platform/display.h"
 #include "platform/display_modes.h"
+#include "private_x_server.h"
 
 TEST(DisplayModes, TextsForTheListAndTheGameMode) {
     struct Case {
@@ -60,7 +61,9 @@ TEST(DisplayModes, AModeTheServerCannotSetPlaysInADesktopSizedWindowDrawnAtTheCh
     // The private server cannot switch modes. The window covers the screen, while
     // everything that draws sees the chosen size.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ASSERT_TRUE(ensureDisplay(1280, 1024));
+    // A screen-sized window would cover other tests' windows on the shared display.
+    PrivateXServer server;
+    ASSERT_TRUE(server.up());
     const DisplayMode desktop = currentDisplayMode();
     const std::string line = "gltolv: the display cannot switch to 1234x777:32[^\n]*; playing full screen in a "
                              "borderless window of " +
@@ -83,7 +86,8 @@ TEST(DisplayModes, AModeTheServerCannotSetPlaysInADesktopSizedWindowDrawnAtTheCh
 
 TEST(DisplayModes, FullScreenWithoutAChosenModeTakesTheDesktopsSize) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ASSERT_TRUE(ensureDisplay(1280, 1024));
+    PrivateXServer server;
+    ASSERT_TRUE(server.up());
     const DisplayMode desktop = currentDisplayMode();
     EXPECT_EXIT(
         {

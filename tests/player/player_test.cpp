@@ -11,6 +11,7 @@
 
 #include "platform/display.h"
 #include "platform/png_io.h"
+#include "private_x_server.h"
 #include "test_support.h"
 #include "x11_requests.h"
 
@@ -234,6 +235,9 @@ TEST_F(Player, AFullScreenModeTheServerCannotSetPlaysScaledUpInADesktopSizedWind
     std::string timeline = timelineEndingAt(30);
     timeline.erase(timeline.find("track \"front\""));
     auto dir = makeProduction(timeline, 30.0);
+    // Other tests' windows on the shared display would cover parts of the screen.
+    PrivateXServer server;
+    ASSERT_TRUE(server.up());
     BackgroundPlayer player(dir, "--fullscreen 640x480:32 --sound none 2>&1");
     ASSERT_FALSE(player.window.empty()) << player.output;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -282,6 +286,8 @@ TEST_F(Player, TheLaunchersDefaultsPlayFullScreenOnAServerThatCannotSwitchModes)
     std::string timeline = timelineEndingAt(30);
     timeline.erase(timeline.find("track \"front\""));
     auto dir = makeProduction(timeline, 30.0);
+    PrivateXServer server;
+    ASSERT_TRUE(server.up());
     // Presses Return in this player's launcher once it is up.
     std::thread starter([dir] {
         std::string pid;
