@@ -22,6 +22,9 @@ struct WindowLimits {
 // sizes beyond them crash drivers instead of failing.
 std::string windowSizeProblem(int32_t width, int32_t height, const WindowLimits& limits);
 
-// Creates the display; ends the program with a message when full screen fails.
+// Creates the display. Full screen switches the display mode when it can; when no
+// mode was chosen or the switch fails, it plays in a borderless window the size of
+// the desktop (drawing at the chosen size and scaling up when that is smaller) and
+// says so in one line. A window too large for the driver ends the program.
 // The extra flags are added to RGBA, double buffer and depth (the stencil flag).
 void createDisplay(int32_t width, int32_t height, int32_t bits, bool fullScreen, unsigned extraFlags);

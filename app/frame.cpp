@@ -14,6 +14,7 @@
 #include "app/gl_setup.h"
 #include "app/live_link.h"
 #include "app/loading.h"
+#include "app/scaled_screen.h"
 #include "app/screen_text.h"
 #include "app/shell.h"
 #include "app/startup_times.h"
@@ -162,7 +163,9 @@ void presentFrame() {
         return;
     }
     if (!g_capture) {
+        presentScaledDrawing();
         glutSwapBuffers();
+        restoreDrawingAfterSwap();
         return;
     }
     CapturedFrame& c = *g_capture;

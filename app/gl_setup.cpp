@@ -4,6 +4,7 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include "app/scaled_screen.h"
 #include "app/shell.h"
 #include "core/graphics.h"
 
@@ -12,16 +13,27 @@ namespace {
 int32_t ReportedWidth = 0, ReportedHeight = 0;
 
 void toolkitReshape(int width, int height) {
+    // A desktop-sized window that shows a smaller drawing scaled up: everything that
+    // draws sees the drawing's size.
+    setScaledWindowSize(width, height);
+    if (scaledDrawing()) {
+        width = scaledDrawingWidth();
+        height = scaledDrawingHeight();
+    }
     ReportedWidth = width;
     ReportedHeight = height;
     reshapeCallback(width, height);
 }
 }  // namespace
 
-int32_t windowWidth() { return ReportedWidth > 0 && ReportedHeight > 0 ? ReportedWidth : glutGet(GLUT_WINDOW_WIDTH); }
+int32_t windowWidth() {
+    if (ReportedWidth > 0 && ReportedHeight > 0) return ReportedWidth;
+    return scaledDrawing() ? scaledDrawingWidth() : glutGet(GLUT_WINDOW_WIDTH);
+}
 
 int32_t windowHeight() {
-    return ReportedWidth > 0 && ReportedHeight > 0 ? ReportedHeight : glutGet(GLUT_WINDOW_HEIGHT);
+    if (ReportedWidth > 0 && ReportedHeight > 0) return ReportedHeight;
+    return scaledDrawing() ? scaledDrawingHeight() : glutGet(GLUT_WINDOW_HEIGHT);
 }
 
 void setFixedState() {

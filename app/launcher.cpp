@@ -87,6 +87,16 @@ void onWindowCallback(Fl_Widget*, void* data) {
 
 }  // namespace
 
+int preferredModeIndex(const std::vector<std::string>& texts, const std::vector<DisplayMode>& modes,
+                       const DisplayMode& desktop) {
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (texts[i].compare(0, std::strlen(PreferredModeText), PreferredModeText) == 0) return int(i);
+    // Today's screens rarely offer 800x600; the mode the desktop runs in always works.
+    for (size_t i = 0; i < modes.size(); ++i)
+        if (modes[i] == desktop) return int(i);
+    return -1;
+}
+
 bool launcherOpen(LauncherWindow& w, const std::vector<DisplayMode>& modes, const DisplayMode& desktop) {
     if (!launcherOpenDisplay()) return false;
     w.modes = modes;
@@ -119,12 +129,8 @@ bool launcherOpen(LauncherWindow& w, const std::vector<DisplayMode>& modes, cons
     for (size_t i = 0; i < w.modeTexts.size(); ++i) w.modeItems[i].text = w.modeTexts[i].c_str();
     w.resolution->menu(w.modeItems.data());
     w.resolution->value(static_cast<const Fl_Menu_Item*>(nullptr));  // nothing selected
-    for (size_t i = 0; i < w.modeTexts.size(); ++i) {
-        if (w.modeTexts[i].compare(0, std::strlen(PreferredModeText), PreferredModeText) == 0) {
-            w.resolution->value(int(i));
-            break;
-        }
-    }
+    const int preferred = preferredModeIndex(w.modeTexts, modes, desktop);
+    if (preferred >= 0) w.resolution->value(preferred);
     w.fullScreen = addCheckBox(FullScreenPlace, "Fullscreen", w);
 
     w.textureDepth = addList(TextureDepthPlace, w);

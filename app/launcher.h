@@ -71,6 +71,11 @@ struct LauncherWindow {
     LauncherSettingsRecord settings;        // what the close request read
 };
 
+// The entry the resolution list starts on: the first that begins with "800x600 / 32",
+// else the first that is the desktop's current mode, else none (-1).
+int preferredModeIndex(const std::vector<std::string>& texts, const std::vector<DisplayMode>& modes,
+                       const DisplayMode& desktop);
+
 // Builds the window centred on the screen with every control in its initial
 // state, shows it and gives the start button the keyboard focus. False when no
 // display can be opened.

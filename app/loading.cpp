@@ -102,7 +102,7 @@ int32_t startFrameFromArgument(const char* text, int32_t, int32_t endFrame) {
 }
 
 namespace {
-constexpr const char* MusicFileName = "quoril.mp3";
+std::string MusicFileName = "quoril.mp3";
 
 enum class SoundStart { NotStarted, Running, NoOutput, NoMusic, Ready };
 SoundStart SoundState = SoundStart::NotStarted;
@@ -129,6 +129,8 @@ void joinAtEveryExit(void (*join)()) {
     std::atexit(join);
 }
 }  // namespace
+
+void setMusicFile(const std::string& path) { MusicFileName = path; }
 
 void prepareMaterialsInBackground() {
     if (MaterialMakerStarted) return;

@@ -2,6 +2,7 @@
 // ending with the start time, the music start and the clock synchronisation.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "textures/material_pixels.h"
@@ -28,10 +29,14 @@ void prepareMaterialsInBackground();
 // Waits for that thread and hands over what it made (nothing when it never ran).
 std::vector<MaterialPixels> takePreparedMaterials();
 
+// Where the music is read from (default "quoril.mp3" in the working directory).
+void setMusicFile(const std::string& path);
+
 // Opens the sound output and the music ("quoril.mp3") on a thread of their own, so
 // that the progress screen and the loading stages need not wait for them; the
 // music loops in development mode.
 void startSoundInBackground(bool loopMusic);
+
 // Waits for that thread and reports what failed as the player always has: no
 // output is fatal, no music ends the program. Stage 5 calls it before the music
 // starts.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/carry_log.h"
+#include "core/version.h"
 
 namespace {
 bool parseInt(const std::string& s, int32_t& out) {
@@ -131,6 +132,17 @@ const PlayerOptionRow OptionTable[] = {
      }},
     {"--texture-depth", nullptr, "default|16|32", "colour depth of the textures (default: the driver's choice)",
      true, setTextureDepth},
+    {"--data", nullptr, "DIR",
+     "read quoril.dat and quoril.mp3 from DIR (default: the working\ndirectory, else the folder they are installed in)",
+     false,
+     [](const std::vector<std::string>& v, PlayerOptions& o, std::string& error) {
+         if (v[0].empty()) {
+             error = "--data wants a folder";
+             return false;
+         }
+         o.dataFolder = v[0];
+         return true;
+     }},
     {"--without-extension", nullptr, "NAME", "treat the GL extension NAME as missing (repeatable)", false,
      [](const std::vector<std::string>& v, PlayerOptions& o, std::string&) {
          o.withoutExtensions.push_back(v[0]);
@@ -243,6 +255,11 @@ const PlayerOptionRow OptionTable[] = {
          o.help = true;
          return true;
      }},
+    {"--man", nullptr, "", "show this text as a manual page (troff) and exit", false,
+     [](const std::vector<std::string>&, PlayerOptions& o, std::string&) {
+         o.manual = true;
+         return true;
+     }},
 };
 
 // One value per word of the row's argument; `optional` counts the words in brackets.
@@ -297,11 +314,29 @@ void appendWrapped(std::string& out, const std::string& text) {
 
 std::span<const PlayerOptionRow> playerOptionTable() { return OptionTable; }
 
+namespace {
+constexpr const char* Synopsis = "gltolv [options] [START_SECONDS]";
+constexpr const char* Description =
+    "Plays the production in quoril.dat with the music quoril.mp3 from the working directory\n"
+    "(else from where they are installed, or from --data DIR), starting at START_SECONDS\n"
+    "when given.";
+
+// The closing sentence: which options stand in for the launcher.
+std::string launcherSentence() {
+    std::vector<const char*> launcherOptions;
+    for (const PlayerOptionRow& row : OptionTable)
+        if (row.replacesLauncher) launcherOptions.push_back(row.name);
+    std::string list;
+    for (size_t i = 0; i < launcherOptions.size(); ++i) {
+        if (i > 0) list += i + 1 == launcherOptions.size() ? " or " : ", ";
+        list += launcherOptions[i];
+    }
+    return "With a display and none of " + list + ", the launcher window asks for the settings.";
+}
+}  // namespace
+
 std::string playerUsage() {
-    std::string u = "usage: gltolv [options] [START_SECONDS]\n"
-                    "Plays the production in quoril.dat with the music quoril.mp3 from the working directory,\n"
-                    "starting at START_SECONDS when given.\n\n"
-                    "options:\n";
+    std::string u = std::string("usage: ") + Synopsis + "\n" + Description + "\n\noptions:\n";
     const std::string helpIndent(HelpColumn, ' ');
     for (const PlayerOptionRow& row : OptionTable) {
         std::string head = std::string("  ") + row.name;
@@ -312,17 +347,41 @@ std::string playerUsage() {
         for (const char* c = row.help; *c; ++c) u += *c == '\n' ? "\n" + helpIndent : std::string(1, *c);
         u += '\n';
     }
-    std::vector<const char*> launcherOptions;
-    for (const PlayerOptionRow& row : OptionTable)
-        if (row.replacesLauncher) launcherOptions.push_back(row.name);
-    std::string list;
-    for (size_t i = 0; i < launcherOptions.size(); ++i) {
-        if (i > 0) list += i + 1 == launcherOptions.size() ? " or " : ", ";
-        list += launcherOptions[i];
-    }
     u += '\n';
-    appendWrapped(u, "With a display and none of " + list + ", the launcher window asks for the settings.");
+    appendWrapped(u, launcherSentence());
     return u;
+}
+
+ManPage playerManPage() {
+    ManPage page;
+    page.name = "gltolv";
+    page.summary = "real-time demo player of the production Quoril";
+    page.version = std::string("gltolv ") + gltolvVersion();
+    page.synopsis = {Synopsis};
+    ManSection description{"DESCRIPTION", {Description, launcherSentence(),
+                                           "Escape ends the production at any time; d shows statistics."}, {}, {}};
+    ManSection options{"OPTIONS", {}, {}, {}};
+    for (const PlayerOptionRow& row : OptionTable) {
+        std::string term = row.name;
+        if (row.alias) term += std::string(", ") + row.alias;
+        if (*row.argument) term += std::string(" ") + row.argument;
+        options.items.push_back({term, row.help});
+    }
+    ManSection files{"FILES", {}, {}, {}};
+    files.items = {{"quoril.dat", "the data package: definitions, timeline, textures, pictures and models; "
+                                  "files on disk in the working directory with a member's name take its place"},
+                   {"quoril.mp3", "the music, the production's only clock"}};
+    files.paragraphs = {"Both are looked for in the working directory, then in share/gltolv beside the folder "
+                        "that holds the program (/usr/share/gltolv when installed from the package); "
+                        "--data DIR names the folder instead. When none holds them, the message names every "
+                        "place tried."};
+    ManSection environment{"ENVIRONMENT", {}, {}, {}};
+    environment.items = {{"DISPLAY", "the X display to play on; without one, snapshots, exports and benchmarks "
+                                     "start a private Xvfb server"},
+                         {"GLTOLV_NO_DIALOGS", "set to 1 to keep every message on standard error"}};
+    ManSection seeAlso{"SEE ALSO", {"gltolv-tool(1)"}, {}, {}};
+    page.sections = {description, options, files, environment, seeAlso};
+    return page;
 }
 
 bool parsePlayerOptions(int argc, char** argv, PlayerOptions& o, std::string& error) {

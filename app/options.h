@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "core/graphics.h"
+#include "core/man_page.h"
 
 struct PlayerOptions {
     bool help = false;
+    bool manual = false;             // --man: the manual page on standard output
     bool displayGiven = false;       // --window or --fullscreen was given
     bool settingsGiven = false;      // any option that replaces a launcher choice
     int32_t width = 800, height = 600, bits = 32;
@@ -40,6 +42,8 @@ struct PlayerOptions {
     bool benchmark = false;          // --benchmark [OUT.json]
     std::string benchmarkPath;       // empty: the table only
     bool fill = false;               // --fill (with --benchmark)
+
+    std::string dataFolder;          // --data DIR: the production's folder; empty: search
 
     bool dumpScenes = false;         // --dump-scenes OUT.json
     std::string dumpScenesPath;
@@ -73,3 +77,6 @@ bool parsePlayerOptions(int argc, char** argv, PlayerOptions& options, std::stri
 
 // The text printed by --help, built from the option table.
 std::string playerUsage();
+
+// The manual page printed by --man, built from the same table and texts.
+ManPage playerManPage();

@@ -33,33 +33,51 @@
 #include "platform/png_io.h"
 #include "platform/sound.h"
 #include "render/stats.h"
+#include "resources/data_folder.h"
 #include "resources/files.h"
 #include "resources/package.h"
 #include "timeline/script.h"
 
 namespace {
-constexpr const char* PackageFileName = "quoril.dat";
-
-// Opens the data package. Without it the player still reads files on disk (that is
-// how productions are made), so a package that is missing or damaged is reported
-// by name and place, and play goes on.
-void openDataPackage() {
-    DataPackage* package = OpenPackage(PackageFileName);
-    const PackageStatus status = packageStatus();
-    if (package && (status == PackageStatus::Ok || status == PackageStatus::NoIndex)) return;
+// Finds the production's folder (the working directory, the installed one, or --data),
+// tells the music's opener where it is and opens the data package. Without the
+// package the player still reads files on disk (that is how productions are made), so
+// a package that is missing or damaged is reported by name and place, and play goes on.
+// False when --data names no folder.
+bool openDataPackage(const std::string& chosenFolder) {
     std::error_code ec;
-    const std::string where = std::filesystem::current_path(ec).string();
+    if (!chosenFolder.empty() && !std::filesystem::is_directory(chosenFolder, ec)) {
+        std::fprintf(stderr, "gltolv: --data %s is not a folder\n", chosenFolder.c_str());
+        return false;
+    }
+    const std::string working = std::filesystem::current_path(ec).string();
+    const DataSearch search =
+        findProductionData(dataPlaces(chosenFolder, working, installedDataFolderOfThisProgram()));
+    std::string folder = chosenFolder.empty() ? "." : chosenFolder;
+    if (!search.found)
+        std::fprintf(stderr, "gltolv: %s; only files on disk can be read (--data DIR names the production's folder)\n",
+                     dataSearchFailure(search).c_str());
+    else if (search.folder != working)
+        folder = search.folder;
+    setMusicFile(dataFile(folder, ProductionMusicName));
+    const std::string packagePath = dataFile(folder, ProductionPackageName);
+    DataPackage* package = OpenPackage(packagePath.c_str());
+    const PackageStatus status = packageStatus();
+    if (package && (status == PackageStatus::Ok || status == PackageStatus::NoIndex)) return true;
+    const std::string where = folder == "." ? working : folder;
+    if (!search.found) return true;
     if (!package && status == PackageStatus::NotFound)
-        std::fprintf(stderr, "gltolv: %s is not in %s; only files on disk can be read\n", PackageFileName,
+        std::fprintf(stderr, "gltolv: %s is not in %s; only files on disk can be read\n", ProductionPackageName,
                      where.c_str());
     else if (!package)
         std::fprintf(stderr, "gltolv: %s in %s: %s; only files on disk can be read\n",
-                     PackageFileName, where.c_str(), packageStatusText(status));
+                     ProductionPackageName, where.c_str(), packageStatusText(status));
     else
-        std::fprintf(stderr, "gltolv: %s in %s is damaged or not a data package (status %d: %s); %s\n", PackageFileName,
-                     where.c_str(), statusNumber(status), packageStatusText(status),
+        std::fprintf(stderr, "gltolv: %s in %s is damaged or not a data package (status %d: %s); %s\n",
+                     ProductionPackageName, where.c_str(), statusNumber(status), packageStatusText(status),
                      package->entries.empty() ? "only files on disk can be read"
                                               : "only the members before the damage can be read");
+    return true;
 }
 constexpr int32_t DebugWindowWidth = 320, DebugWindowHeight = 240;
 
@@ -132,6 +150,10 @@ int runPlayer(int argc, char** argv) {
     }
     if (o.help) {
         std::fputs(playerUsage().c_str(), stdout);
+        return 0;
+    }
+    if (o.manual) {
+        std::fputs(renderManPage(playerManPage()).c_str(), stdout);
         return 0;
     }
     // Exactly one start time counts; none or several leave the script's start.
@@ -209,7 +231,7 @@ int runPlayer(int argc, char** argv) {
         }
     }
     // The materials' pixels need no display: they are made while it comes up.
-    openDataPackage();
+    if (!openDataPackage(o.dataFolder)) return 2;
     prepareMaterialsInBackground();
     if (!ensureDisplay(LauncherSettings.width, LauncherSettings.height)) {
         takePreparedMaterials();

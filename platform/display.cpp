@@ -21,6 +21,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/library_messages.h"
+
 namespace {
 
 pid_t g_xvfbPid = 0;
@@ -119,6 +121,7 @@ void initToolkit(int* argc, char** argv) {
         argc = &fakeArgc;
         argv = fakeArgv;
     }
+    routeToolkitWarnings();
     glutInit(argc, argv);
     // Returning from the main loop (instead of exiting inside it) lets our exit
     // procedures and tests decide how the program ends.
@@ -157,6 +160,36 @@ void tagWindowWithProcess() {
     const long pid = long(getpid());
     XChangeProperty(dpy, Window(window), XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
+    XFlush(dpy);
+}
+
+void makeWindowFullScreen(int width, int height) {
+    Display* dpy = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (!dpy || !drawable) return;
+    const Window window = Window(drawable);
+    const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+    const Atom fullScreen = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
+    // The Motif hints: decorations given, none of them.
+    const long motif[5] = {2, 0, 0, 0, 0};
+    const Atom motifAtom = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(dpy, window, motifAtom, motifAtom, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motif), 5);
+    // A window manager reads the state when the window is mapped and takes requests
+    // for a mapped one as a message to the root window.
+    XChangeProperty(dpy, window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&fullScreen),
+                    1);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = state;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = long(fullScreen);
+    e.xclient.data.l[3] = 1;  // from a normal application
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XMoveResizeWindow(dpy, window, 0, 0, unsigned(width), unsigned(height));
+    XRaiseWindow(dpy, window);
     XFlush(dpy);
 }
 

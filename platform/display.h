@@ -38,6 +38,13 @@ void* getProcAddress(const char* name);
 // managers and scripts can tell which process a window belongs to.
 void tagWindowWithProcess();
 
+// Turns the current GL window into a borderless one that covers the screen from its
+// top-left corner (width x height pixels): the window manager's full-screen state is
+// asked for (set on the window, and sent to a running window manager), decorations
+// are switched off, and the window is placed and sized itself for servers without a
+// window manager.
+void makeWindowFullScreen(int width, int height);
+
 // True when the current GL window has a quit request waiting that the toolkit has
 // not seen yet: Escape pressed, or the window manager asking it to close. The request
 // is taken off the queue; other events stay. For long work between the toolkit's

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/library_messages.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -134,6 +136,8 @@ void audioCallback(void*, Uint8* stream, int len) {
 }
 
 bool openDevice(const char* driver) {
+    // ALSA would print its own lines about a missing card; ours say it once.
+    captureAlsaMessages();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (driver && SDL_AudioInit(driver) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -328,7 +332,9 @@ bool soundInit(int32_t mixRate, int32_t) {
     if (openDevice(driver)) {
         S.silent = false;
     } else if (choice == SoundOutputChoice::Default) {
-        std::fprintf(stderr, "sound: no output device (%s); playing silently in real time\n", SDL_GetError());
+        const std::string alsa = takeLastAlsaMessage();
+        std::fprintf(stderr, "sound: no output device (%s%s%s); playing silently in real time\n", SDL_GetError(),
+                     alsa.empty() ? "" : "; ", alsa.c_str());
     } else {
         return false;
     }

@@ -15,6 +15,7 @@ PACKAGES=(
   ffmpeg xvfb xauth xdotool x11-xserver-utils
   zip unzip python3
   slurmctld slurmd slurm-client munge
+  dpkg-dev lintian man-db
   assimp-testmodels
   libcpp-httplib-dev chromium chromium-driver python3-selenium
 )

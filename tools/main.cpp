@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/man_page.h"
+#include "core/version.h"
 #include "tools/commands.h"
 
 namespace {
@@ -10,8 +12,9 @@ const ToolCommand* const Commands[] = {&Model3dsCommand, &CatCommand,  &CheckCom
                                        &ModelCommand, &PackCommand, &SqpCommand,   &SynthCommand, &TerrainCommand, &TexCommand};
 }  // namespace
 
-// Prints a command's usage lines, each under the program name.
-static void printCommandUsage(FILE* out, const ToolCommand& c, const char* indent) {
+// A command's usage lines, each under the program name.
+static std::vector<std::string> commandUsageLines(const ToolCommand& c, const char* indent) {
+    std::vector<std::string> lines;
     std::string u = c.usage;
     size_t start = 0;
     while (start < u.size()) {
@@ -20,15 +23,45 @@ static void printCommandUsage(FILE* out, const ToolCommand& c, const char* inden
         const std::string line = u.substr(start, end - start);
         // A line that starts with spaces goes on explaining the line above it.
         if (!line.empty() && line[0] == ' ')
-            std::fprintf(out, "%s            %s\n", indent, line.c_str());
+            lines.push_back(indent + std::string("            ") + line);
         else
-            std::fprintf(out, "%sgltolv-tool %s\n", indent, line.c_str());
+            lines.push_back(indent + std::string("gltolv-tool ") + line);
         start = end + 1;
     }
+    return lines;
+}
+
+static void printCommandUsage(FILE* out, const ToolCommand& c, const char* indent) {
+    for (const std::string& line : commandUsageLines(c, indent)) std::fprintf(out, "%s\n", line.c_str());
+}
+
+// The manual page: the same usage lines as --help, with the words around them.
+static ManPage toolManPage() {
+    ManPage page;
+    page.name = "gltolv-tool";
+    page.summary = "build and inspect the data files of a gltolv production";
+    page.version = std::string("gltolv ") + gltolvVersion();
+    page.synopsis = {"gltolv-tool COMMAND [ARGS...]", "gltolv-tool COMMAND --help", "gltolv-tool --man"};
+    ManSection description{"DESCRIPTION",
+                           {"gltolv-tool builds a production's data package, texture programs, packed pictures, "
+                            "models, timeline script and music from their sources, and prints what the player "
+                            "loads from them. gltolv-tool COMMAND --help prints one command's usage.",
+                            "check and terrain read the production in DIR; without DIR, the working directory "
+                            "when it holds quoril.dat or quoril.mp3, else the production installed beside the "
+                            "program (share/gltolv)."},
+                           {},
+                           {}};
+    ManSection commands{"COMMANDS", {}, {}, {}};
+    for (const ToolCommand* c : Commands)
+        for (const std::string& line : commandUsageLines(*c, "")) commands.verbatim.push_back(line);
+    ManSection seeAlso{"SEE ALSO", {"gltolv(1)"}, {}, {}};
+    page.sections = {description, commands, seeAlso};
+    return page;
 }
 
 static void printUsage(FILE* out) {
-    std::fprintf(out, "usage: gltolv-tool COMMAND [ARGS...]\n       gltolv-tool COMMAND --help\n\ncommands:\n");
+    std::fprintf(out, "usage: gltolv-tool COMMAND [ARGS...]\n       gltolv-tool COMMAND --help\n"
+                      "       gltolv-tool --man      (this text as a manual page)\n\ncommands:\n");
     for (const ToolCommand* c : Commands) printCommandUsage(out, *c, "  ");
 }
 
@@ -37,6 +70,10 @@ int main(int argc, char** argv) {
         !std::strcmp(argv[1], "help")) {
         printUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
+    }
+    if (!std::strcmp(argv[1], "--man")) {
+        std::fputs(renderManPage(toolManPage()).c_str(), stdout);
+        return 0;
     }
     for (const ToolCommand* c : Commands) {
         if (!std::strcmp(c->name, argv[1])) {

@@ -1,15 +1,20 @@
 // The display modes from XRandR, their texts in the launcher and for game mode,
-// and the full-screen failure message.
+// and full screen in a desktop-sized window where no mode can be set.
 #include <gtest/gtest.h>
 
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "app/display.h"
+#include "app/gl_setup.h"
+#include "core/graphics.h"
 #include "platform/display.h"
 #include "platform/display_modes.h"
+#include "private_x_server.h"
 
 TEST(DisplayModes, TextsForTheListAndTheGameMode) {
     struct Case {
@@ -52,15 +57,48 @@ TEST(DisplayModes, TheServerListsItsModesWithTheCurrentOneAmongThem) {
     EXPECT_NE(std::find(modes.begin(), modes.end(), current), modes.end());
 }
 
-TEST(DisplayModes, UnsupportedFullScreenModeEndsWithTheMessage) {
+TEST(DisplayModes, AModeTheServerCannotSetPlaysInADesktopSizedWindowDrawnAtTheChosenSize) {
+    // The private server cannot switch modes. The window covers the screen, while
+    // everything that draws sees the chosen size.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ASSERT_TRUE(ensureDisplay(1280, 1024));
+    // A screen-sized window would cover other tests' windows on the shared display.
+    PrivateXServer server;
+    ASSERT_TRUE(server.up());
+    const DisplayMode desktop = currentDisplayMode();
+    const std::string line = "gltolv: the display cannot switch to 1234x777:32[^\n]*; playing full screen in a "
+                             "borderless window of " +
+                             std::to_string(desktop.width) + "x" + std::to_string(desktop.height) +
+                             ", drawn at 1234x777 and scaled up\n";
     EXPECT_EXIT(
         {
             initToolkit(nullptr, nullptr);
             createDisplay(1234, 777, 32, true, GLUT_STENCIL);
+            setFixedState();
+            glutDisplayFunc([] {});
+            for (int i = 0; i < 20; ++i) glutMainLoopEvent();
+            const bool covers = glutGet(GLUT_WINDOW_WIDTH) == desktop.width &&
+                                glutGet(GLUT_WINDOW_HEIGHT) == desktop.height;
+            const bool drawsAtChosenSize = windowWidth() == 1234 && windowHeight() == 777;
+            std::exit(covers && drawsAtChosenSize && !LauncherSettings.windowed ? 0 : 3);
         },
-        ::testing::ExitedWithCode(1),
-        "1234x777:32 \\(warning\\): This fullscreen mode is not supported by your video card.\n"
-        "Please choose another mode in the Settings Screen.");
+        ::testing::ExitedWithCode(0), line);
+}
+
+TEST(DisplayModes, FullScreenWithoutAChosenModeTakesTheDesktopsSize) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PrivateXServer server;
+    ASSERT_TRUE(server.up());
+    const DisplayMode desktop = currentDisplayMode();
+    EXPECT_EXIT(
+        {
+            initToolkit(nullptr, nullptr);
+            createDisplay(0, 0, 0, true, GLUT_STENCIL);
+            setFixedState();
+            glutDisplayFunc([] {});
+            for (int i = 0; i < 20; ++i) glutMainLoopEvent();
+            std::exit(windowWidth() == desktop.width && windowHeight() == desktop.height ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0),
+        "gltolv: no full-screen mode was chosen; playing full screen in a borderless window of " +
+            std::to_string(desktop.width) + "x" + std::to_string(desktop.height) + "\n");
 }

@@ -171,10 +171,26 @@ TEST_F(Launcher, WindowHasTheControlsTextsPlacesAndInitialStates) {
     EXPECT_EQ(motifDecorations(w.window), 2 | 8);
 }
 
-TEST_F(Launcher, NoPreferredModeLeavesTheListUnselected) {
-    ASSERT_TRUE(launcherOpen(w, {{640, 480, 16}, {800, 600, 16}, {1024, 768, 32}}, Desktop));
-    EXPECT_EQ(w.resolution->value(), -1);
-    EXPECT_EQ(w.resolution->text(), nullptr);
+TEST_F(Launcher, WithoutThePreferredModeTheDesktopsModeIsSelectedWhenOffered) {
+    const struct {
+        const char* name;
+        std::vector<DisplayMode> modes;
+        int selected;  // -1: nothing
+    } cases[] = {
+        {"the desktop's mode", {{640, 480, 16}, {1280, 1024, 16}, {1280, 1024, 32}, {1280, 1024, 32}}, 2},
+        {"neither offered", {{640, 480, 16}, {800, 600, 16}, {1024, 768, 32}}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(launcherOpen(w, c.modes, Desktop));
+        EXPECT_EQ(w.resolution->value(), c.selected);
+        if (c.selected < 0) {
+            EXPECT_EQ(w.resolution->text(), nullptr);
+        } else {
+            EXPECT_STREQ(w.resolution->text(), "1280x1024 / 32");
+        }
+        launcherDestroy(w);
+    }
 }
 
 TEST_F(Launcher, StartAndCloseRequestProduceTheSettingsOfTheControls) {

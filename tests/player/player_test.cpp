@@ -1,6 +1,7 @@
 // End-to-end runs of the real player binary on a small production made here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "platform/display.h"
 #include "platform/png_io.h"
+#include "private_x_server.h"
 #include "test_support.h"
 #include "x11_requests.h"
 
@@ -223,6 +225,97 @@ TEST_F(Player, EscapeEndsThePlayer) {
     ASSERT_FALSE(player.window.empty()) << player.output;
     EXPECT_EQ(player.status, 0) << player.output;
     EXPECT_LT(seconds, 10.0);
+}
+
+// On a server that cannot switch modes (the private Xvfb), full screen is a borderless
+// window in the full-screen state covering the screen, showing the production drawn at
+// the chosen 640x480 and scaled up between black bars; Escape still ends it.
+TEST_F(Player, AFullScreenModeTheServerCannotSetPlaysScaledUpInADesktopSizedWindow) {
+    // Thirty seconds of red.
+    std::string timeline = timelineEndingAt(30);
+    timeline.erase(timeline.find("track \"front\""));
+    auto dir = makeProduction(timeline, 30.0);
+    // Other tests' windows on the shared display would cover parts of the screen.
+    PrivateXServer server;
+    ASSERT_TRUE(server.up());
+    BackgroundPlayer player(dir, "--fullscreen 640x480:32 --sound none 2>&1");
+    ASSERT_FALSE(player.window.empty()) << player.output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const WindowFacts facts = windowFacts(player.window);
+    EXPECT_EQ(facts.x, 0);
+    EXPECT_EQ(facts.y, 0);
+    EXPECT_EQ(facts.width, facts.screenWidth);
+    EXPECT_EQ(facts.height, facts.screenHeight);
+    EXPECT_NE(std::find(facts.states.begin(), facts.states.end(), "_NET_WM_STATE_FULLSCREEN"), facts.states.end());
+
+    // The picture keeps its 4:3 shape, as large as the screen allows, centred.
+    int width = facts.screenWidth, height = facts.screenWidth * 3 / 4;
+    if (height > facts.screenHeight) {
+        height = facts.screenHeight;
+        width = facts.screenHeight * 4 / 3;
+    }
+    const int left = (facts.screenWidth - width) / 2, top = (facts.screenHeight - height) / 2;
+    const std::vector<uint8_t> red{255, 0, 0}, black{0, 0, 0};
+    EXPECT_EQ(screenPixel(facts.screenWidth / 2, facts.screenHeight / 2), red);
+    EXPECT_EQ(screenPixel(left + 4, top + 4), red);
+    EXPECT_EQ(screenPixel(left + width - 5, top + height - 5), red) << player.output;
+    if (left >= 4) {
+        EXPECT_EQ(screenPixel(left - 4, facts.screenHeight / 2), black);
+        EXPECT_EQ(screenPixel(left + width + 3, facts.screenHeight / 2), black);
+    }
+    if (top >= 4) {
+        EXPECT_EQ(screenPixel(facts.screenWidth / 2, top - 4), black);
+    }
+
+    runCommand("xdotool key --window " + player.window + " Escape");
+    const double seconds = player.join(60);
+    EXPECT_EQ(player.status, 0) << player.output;
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_NE(player.output.find("gltolv: the display cannot switch to 640x480:32"), std::string::npos)
+        << player.output;
+    EXPECT_NE(player.output.find("playing full screen in a borderless window of " +
+                                 std::to_string(facts.screenWidth) + "x" + std::to_string(facts.screenHeight) +
+                                 ", drawn at 640x480 and scaled up"),
+              std::string::npos)
+        << player.output;
+}
+
+// A new user's start on such a server: the launcher's defaults (full screen, the
+// desktop's mode selected) play full screen at the desktop's size.
+TEST_F(Player, TheLaunchersDefaultsPlayFullScreenOnAServerThatCannotSwitchModes) {
+    std::string timeline = timelineEndingAt(30);
+    timeline.erase(timeline.find("track \"front\""));
+    auto dir = makeProduction(timeline, 30.0);
+    PrivateXServer server;
+    ASSERT_TRUE(server.up());
+    // Presses Return in this player's launcher once it is up.
+    std::thread starter([dir] {
+        std::string pid;
+        for (int i = 0; i < 600 && pid.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::ifstream(dir / "player.pid") >> pid;
+        }
+        if (!pid.empty())
+            runCommand("timeout 60 xdotool search --sync --onlyvisible --pid " + pid +
+                       " --name '^glTOLV System Launcher$' windowfocus --sync key Return");
+    });
+    BackgroundPlayer player(dir, "2>&1");
+    starter.join();
+    ASSERT_FALSE(player.window.empty()) << player.output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const WindowFacts facts = windowFacts(player.window);
+    EXPECT_EQ(facts.width, facts.screenWidth);
+    EXPECT_EQ(facts.height, facts.screenHeight);
+    EXPECT_NE(std::find(facts.states.begin(), facts.states.end(), "_NET_WM_STATE_FULLSCREEN"), facts.states.end());
+    const std::vector<uint8_t> red{255, 0, 0};
+    EXPECT_EQ(screenPixel(2, 2), red);
+    EXPECT_EQ(screenPixel(facts.screenWidth - 3, facts.screenHeight - 3), red);
+    runCommand("xdotool key --window " + player.window + " Escape");
+    player.join(60);
+    EXPECT_EQ(player.status, 0) << player.output;
+    const std::string size = std::to_string(facts.screenWidth) + "x" + std::to_string(facts.screenHeight);
+    EXPECT_NE(player.output.find("playing full screen in a borderless window of " + size + "\n"), std::string::npos)
+        << player.output;
 }
 
 // Loading the scenes is one long step of the toolkit's loop: the player must look for

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "resources/data_folder.h"
 #include "resources/package.h"
 #include "tools/check/check.h"
 #include "tools/commands.h"
@@ -54,7 +55,7 @@ const Resource* mainFile(CheckReport& report, const char* name, const char* cons
 
 int runCheck(const std::vector<std::string>& args) {
     if (args.size() > 1) return usage("too many arguments");
-    std::string dir = args.empty() ? "." : args[0];
+    std::string dir = args.empty() ? defaultProductionFolder() : args[0];
     if (!dir.empty() && dir[0] == '-' && dir != "-") return usage("unknown option " + dir);
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return usage(dir + " is not a directory");

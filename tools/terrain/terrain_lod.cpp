@@ -3,6 +3,7 @@
 #include "tools/terrain/terrain_lod.h"
 #include "core/graphics.h"
 #include "core/json_text.h"
+#include "resources/data_folder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -114,7 +115,7 @@ int terrainLodCommand(const std::vector<std::string>& args) {
     if (vec3Length(look) < ViewTolerance) return terrainUsage("eye and target are one point");
     vec3Normalize(look);
     if (std::fabs(look.z) >= 1.0f - ViewTolerance) return terrainUsage("the camera cannot look straight up or down");
-    const std::string dir = words.size() == 2 ? words[0] : ".";
+    const std::string dir = words.size() == 2 ? words[0] : defaultProductionFolder();
     int status = 0;
     const LodTerrain* t = buildNamedTerrain(dir, words.back(), status);
     if (!t) return status;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/data_folder.h"
 #include "render/scene.h"
 #include "render/terrain.h"
 #include "tools/commands.h"
@@ -24,7 +25,7 @@ bool writePgm(const std::string& path, int32_t w, int32_t h, const std::vector<u
 
 int mapsCommand(const std::vector<std::string>& args) {
     if (args.size() < 2 || args.size() > 3) return terrainUsage("maps takes [DIR] NAME OUTPREFIX");
-    const std::string dir = args.size() == 3 ? args[0] : ".";
+    const std::string dir = args.size() == 3 ? args[0] : defaultProductionFolder();
     const std::string& name = args[args.size() - 2];
     // Output paths are taken from where the command was started.
     std::error_code ec;
