@@ -101,9 +101,12 @@ import json, os, subprocess, sys
 plan = json.load(open(sys.argv[1]))
 s = plan["stretches"][int(sys.argv[2])]
 output = s["output"]
-for old in (output, output + ".done"):
+for old in (output, output + ".done", output + ".ended"):
     if os.path.exists(old):
         os.remove(old)
+# Marks the stretch as tried, done or not, for the progress line.
+import atexit
+atexit.register(lambda: open(output + ".ended", "w").close())
 # The plan's own argument list, run as it stands: no shell reads it.
 import resource
 rc = subprocess.run(s["command"], cwd=plan["folder"]).returncode
@@ -145,26 +148,39 @@ done_count() {
     for ((i = 0; i < count; i++)); do done_ok "$i" && n=$((n + 1)); done
     echo "$n"
 }
+# Stretches whose task ended without finishing them.
+failed_count() {
+    local i n=0 f
+    for ((i = 0; i < count; i++)); do
+        f=$(stretch_file "$i")
+        [[ -f $f.ended ]] && ! done_ok "$i" && n=$((n + 1))
+    done
+    echo "$n"
+}
+show_progress() {
+    printf '\rfarm-export: %d of %d stretches done, %d failed ' "$(done_count)" "$count" "$(failed_count)" >&2
+}
 
 # Runs the stretches given, waits, and shows how many of all are done.
 run_round() {
-    local indices=("$@") list
+    local indices=("$@") list i
+    for i in "${indices[@]}"; do rm -f "$(stretch_file "$i").ended"; done
     list=$(IFS=,; echo "${indices[*]}")
     if [[ $local == 1 ]]; then
-        local k=${workers:-$count} running=0 i
+        local k=${workers:-$count} running=0
         for i in "${indices[@]}"; do
             ("$work/task.sh" "$work" "$i" > "$work/log-$i.txt" 2>&1 || true) &
             running=$((running + 1))
             if [[ $running -ge $k ]]; then
                 wait -n || true
                 running=$((running - 1))
-                printf '\rfarm-export: %d of %d stretches done ' "$(done_count)" "$count" >&2
+                show_progress
             fi
         done
         while [[ $running -gt 0 ]]; do
             wait -n || true
             running=$((running - 1))
-            printf '\rfarm-export: %d of %d stretches done ' "$(done_count)" "$count" >&2
+            show_progress
         done
     else
         local args=(--parsable --job-name=gltolv-export --array="$list" --output="$work/log-%a.txt"
@@ -176,10 +192,10 @@ run_round() {
         job=${job%%;*}
         echo "farm-export: submitted array job $job (stretches $list)" >&2
         while squeue -h -j "$job" 2>/dev/null | grep -q .; do
-            printf '\rfarm-export: %d of %d stretches done ' "$(done_count)" "$count" >&2
+            show_progress
             sleep 2
         done
-        printf '\rfarm-export: %d of %d stretches done ' "$(done_count)" "$count" >&2
+        show_progress
     fi
     echo >&2
 }
