@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<FrameRange> ranges;
     if (parseFrameRanges(text, ranges)) (void)frameRangesCount(ranges);
     CarryLog log;
-    if (parseCarryLog(text, log) && log.frames.size() < 4096) {
+    // The walk goes over every frame from the stretch back to 0, as many as the
+    // production has: the range is the caller's, so it is kept to a test's size here.
+    if (parseCarryLog(text, log) && log.frames.size() < 4096 && log.firstFrame < 65536) {
         const int32_t last = log.firstFrame + int32_t(log.frames.size());
         (void)framesToDraw(log, last / 2, last, 3);
         (void)carryLogText(log);
