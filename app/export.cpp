@@ -22,11 +22,11 @@
 #include "app/frame.h"
 #include "app/gl_setup.h"
 #include "app/replay.h"
-#include "render/flare_watch.h"
 #include "app/shell.h"
 #include "core/clock.h"
 #include "platform/png_io.h"
 #include "platform/sound.h"
+#include "render/flare_watch.h"
 #include "timeline/script.h"
 
 namespace {
@@ -97,6 +97,14 @@ bool writeWav(const std::string& path, const std::vector<int16_t>& samples) {
     u32(bytes);
     out.write(reinterpret_cast<const char*>(samples.data()), bytes);
     return static_cast<bool>(out);
+}
+
+// The music of `frames` frames from frame `first`, stereo 16-bit at 44.1 kHz.
+std::vector<int16_t> stretchMusic(int32_t first, int32_t frames) {
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * SamplesPerFrame * 2);
+    soundStreamCopy(static_cast<int64_t>(first) * SamplesPerFrame, static_cast<int64_t>(frames) * SamplesPerFrame,
+                    samples.data());
+    return samples;
 }
 
 // Starts ffmpeg reading frames from a pipe; the arguments never pass through a shell.
@@ -263,6 +271,32 @@ void writePngFrames(FrameQueue& queue, SparePictures& spare, const std::filesyst
         spare.give(std::move(job.frame));
     }
 }
+// Runs the frames before the stretch as a whole run would, drawing those whose
+// pictures the stretch still uses (given by a plan, or found by a scanning copy).
+void catchUp(const ExportRequest& r, int32_t first, int32_t last) {
+    std::vector<FrameRange> drawn = r.replayDraw;
+    if (!r.replayDrawGiven) {
+        CarryLog log;
+        std::string error;
+        if (!scanCarryInChild(r.arguments, log, error)) {
+            // Drawing every earlier frame is slow but leaves nothing out.
+            std::fprintf(stderr, "gltolv: %s; drawing every frame before the stretch\n", error.c_str());
+            drawn = {{0, first - 1}};
+        } else {
+            drawn = framesToDraw(log, first, last - 1, flareSettleFrames());
+        }
+    }
+    const ReplayReport replay = replayBefore(first, drawn);
+    if (!replay.rasterOff)
+        std::fprintf(stderr, "gltolv: this OpenGL cannot skip rasterising; the %d frames before the stretch were all "
+                             "drawn\n", replay.frames);
+    else if (!drawn.empty() && drawn.front().first == 0)
+        std::fprintf(stderr, "gltolv: the stretch uses pictures made from the first frame on: drew %d of the %d "
+                             "frames before it\n", replay.drawn, replay.frames);
+    std::fprintf(stderr, "gltolv: caught up with %d frames (%d drawn) in %.2f s\n", replay.frames, replay.drawn,
+                 replay.seconds);
+}
+
 }  // namespace
 
 void capturedToRgb(const CapturedFrame& frame, std::vector<uint8_t>& rgb) {
@@ -308,38 +342,13 @@ int runExport(const ExportRequest& r) {
         return out ? 0 : 1;
     }
     if (!r.pngFrames && exportsMusicOnly(r.output)) {
-        std::vector<int16_t> samples(static_cast<size_t>(total) * SamplesPerFrame * 2);
-        soundStreamCopy(static_cast<int64_t>(first) * SamplesPerFrame, static_cast<int64_t>(total) * SamplesPerFrame,
-                        samples.data());
-        if (!writeWav(r.output, samples)) {
+        if (!writeWav(r.output, stretchMusic(first, total))) {
             std::fprintf(stderr, "gltolv: cannot write %s\n", r.output.c_str());
             return 1;
         }
         return 0;
     }
-    if (first > 0) {
-        std::vector<FrameRange> drawn = r.replayDraw;
-        if (!r.replayDrawGiven) {
-            CarryLog log;
-            std::string error;
-            if (!scanCarryInChild(r.arguments, log, error)) {
-                // Drawing every earlier frame is slow but leaves nothing out.
-                std::fprintf(stderr, "gltolv: %s; drawing every frame before the stretch\n", error.c_str());
-                drawn = {{0, first - 1}};
-            } else {
-                drawn = framesToDraw(log, first, last - 1, flareSettleFrames());
-            }
-        }
-        const ReplayReport replay = replayBefore(first, drawn);
-        if (!replay.rasterOff)
-            std::fprintf(stderr, "gltolv: this OpenGL cannot skip rasterising; the %d frames before the stretch were all "
-                                 "drawn\n", replay.frames);
-        else if (!drawn.empty() && drawn.front().first == 0)
-            std::fprintf(stderr, "gltolv: the stretch uses pictures made from the first frame on: drew %d of the %d "
-                                 "frames before it\n", replay.drawn, replay.frames);
-        std::fprintf(stderr, "gltolv: caught up with %d frames (%d drawn) in %.2f s\n", replay.frames, replay.drawn,
-                     replay.seconds);
-    }
+    if (first > 0) catchUp(r, first, last);
     int width = windowWidth(), height = windowHeight();
     Encoder enc;
     PrivateTempDir audioDir;
@@ -351,25 +360,17 @@ int runExport(const ExportRequest& r) {
             std::fprintf(stderr, "gltolv: cannot create %s: %s\n", r.output.c_str(), ec.message().c_str());
             return 1;
         }
-    } else if (r.videoOnly) {
-        signal(SIGPIPE, SIG_IGN);
-        enc = startEncoder(r.output, "", width, height, r.lossless);
-        if (enc.pid < 0) {
-            std::fprintf(stderr, "gltolv: cannot start ffmpeg\n");
-            return 1;
-        }
     } else {
-        std::vector<int16_t> samples(static_cast<size_t>(total) * SamplesPerFrame * 2);
-        soundStreamCopy(static_cast<int64_t>(first) * SamplesPerFrame, static_cast<int64_t>(total) * SamplesPerFrame,
-                        samples.data());
-        if (audioDir.path.empty()) {
-            std::fprintf(stderr, "gltolv: cannot make a private folder for the music under the temporary folder\n");
-            return 1;
-        }
-        wav = audioDir.path + "/music.wav";
-        if (!writeWav(wav, samples)) {
-            std::fprintf(stderr, "gltolv: cannot write %s\n", wav.c_str());
-            return 1;
+        if (!r.videoOnly) {
+            if (audioDir.path.empty()) {
+                std::fprintf(stderr, "gltolv: cannot make a private folder for the music under the temporary folder\n");
+                return 1;
+            }
+            wav = audioDir.path + "/music.wav";
+            if (!writeWav(wav, stretchMusic(first, total))) {
+                std::fprintf(stderr, "gltolv: cannot write %s\n", wav.c_str());
+                return 1;
+            }
         }
         // A dying encoder must not kill us with SIGPIPE; the write error says it.
         signal(SIGPIPE, SIG_IGN);

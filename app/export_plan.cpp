@@ -1,8 +1,6 @@
 // The export plan: stretches, their catching up, their commands, as JSON.
 #include "app/export_plan.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>

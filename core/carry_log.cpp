@@ -3,7 +3,6 @@
 #include "core/carry_log.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sstream>

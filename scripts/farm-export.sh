@@ -161,6 +161,24 @@ show_progress() {
     printf '\rfarm-export: %d of %d stretches done, %d failed ' "$(done_count)" "$count" "$(failed_count)" >&2
 }
 
+# Ctrl-C or a kill stops what this run started: the array job, or the local tasks.
+current_job=""
+# A local task with everything it started (the player, its encoder, its X server).
+kill_tree() {
+    local child
+    for child in $(pgrep -P "$1"); do kill_tree "$child"; done
+    kill "$1" 2>/dev/null || true
+}
+stop_run() {
+    [[ -n $current_job ]] && scancel "$current_job" 2>/dev/null
+    local pid
+    for pid in $(jobs -p); do kill_tree "$pid"; done
+    echo >&2
+    echo "farm-export: stopped; run again with the same choices to resume" >&2
+    exit 130
+}
+trap stop_run INT TERM
+
 # Runs the stretches given, waits, and shows how many of all are done.
 run_round() {
     local indices=("$@") list i
@@ -190,11 +208,13 @@ run_round() {
         local job
         job=$(sbatch "${args[@]}" "$work/task.sh" "$work") || die "sbatch refused the job"
         job=${job%%;*}
+        current_job=$job
         echo "farm-export: submitted array job $job (stretches $list)" >&2
         while squeue -h -j "$job" 2>/dev/null | grep -q .; do
             show_progress
             sleep 2
         done
+        current_job=""
         show_progress
     fi
     echo >&2

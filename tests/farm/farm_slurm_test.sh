@@ -20,6 +20,11 @@ finish() {
     exit $rc
 }
 trap finish EXIT INT TERM
+# A keeper in a session of its own: should this script be killed outright (a test
+# timeout's SIGKILL runs no trap), it still stops the cluster, the players and the folder.
+setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+    bash "$2" stop "$3"; rm -rf "$5"; pkill -9 -f "gltolv --window $4 .*$5"' keeper $$ \
+    "$source/tests/farm/slurm_cluster.sh" "$cluster" "$window" "$tmp" < /dev/null > /dev/null 2>&1 &
 fail() {
     echo "FAIL: $*" >&2
     exit 1
